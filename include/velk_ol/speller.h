@@ -1,0 +1,270 @@
+// speller.h: a loaded transducer with its navigation primitives and direct
+// lookup, and the Speller that composes an error model with a lexicon to
+// check, correct and analyse words.
+//
+// Threads: nothing here locks. A Speller changes the alphabets and tokenizers
+// of its transducers while it searches, so one Speller and its transducers
+// serve one caller at a time.
+#ifndef VELK_OL_SPELLER_H
+#define VELK_OL_SPELLER_H
+
+#include <ctime>
+#include <list>
+#include <queue>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "velk_ol/velk-ol.h"
+
+namespace velk_ol {
+
+// One followed transition: target position, output symbol, weight. The
+// "none" value has symbol NO_SYMBOL.
+struct VELK_OL_API STransition {
+  TableIndex target;
+  SymbolId symbol;
+  float weight;
+  STransition(TableIndex t, SymbolId s) : target(t), symbol(s), weight(0.0f) {}
+  STransition(TableIndex t, SymbolId s, float w)
+      : target(t), symbol(s), weight(w) {}
+};
+
+typedef std::vector<SymbolId> SymbolNumberVector;
+typedef std::vector<short> FlagState;
+
+// ---------------------------------------------------------------------------
+// Ordering of results: every queue built by the library has its lowest
+// weight on top.
+
+class VELK_OL_API StringWeightComparison {
+  bool reverse;
+
+ public:
+  explicit StringWeightComparison(bool reverse_order = false)
+      : reverse(reverse_order) {}
+  bool operator()(std::pair<std::string, float> a,
+                  std::pair<std::string, float> b);
+};
+
+class VELK_OL_API StringPairWeightComparison {
+  bool reverse;
+
+ public:
+  explicit StringPairWeightComparison(bool reverse_order = false)
+      : reverse(reverse_order) {}
+  bool operator()(std::pair<std::pair<std::string, std::string>, float> a,
+                  std::pair<std::pair<std::string, std::string>, float> b);
+};
+
+typedef std::priority_queue<std::pair<std::string, float>,
+                            std::vector<std::pair<std::string, float>>,
+                            StringWeightComparison>
+    WeightedStringQueue;
+typedef std::priority_queue<
+    std::pair<std::pair<std::string, std::string>, float>,
+    std::vector<std::pair<std::pair<std::string, std::string>, float>>,
+    StringPairWeightComparison>
+    WeightedPairQueue;
+
+// ---------------------------------------------------------------------------
+// Search state: one partial path through one or two transducers.
+
+class VELK_OL_API TreeNode {
+ public:
+  SymbolNumberVector symbols;
+  unsigned int input_index;
+  TableIndex mutator_position;
+  TableIndex lexicon_position;
+  FlagState flag_values;
+  float path_weight;
+
+  VELK_OL_LOCAL explicit TreeNode(FlagState flags);
+  VELK_OL_LOCAL TreeNode(SymbolNumberVector syms, unsigned int input,
+                         TableIndex mutator, TableIndex lexicon,
+                         FlagState flags, float weight);
+  TreeNode(const TreeNode&) = default;
+  TreeNode(TreeNode&&) = default;
+  TreeNode& operator=(const TreeNode&) = default;
+  TreeNode& operator=(TreeNode&&) = default;
+
+  TreeNode update_lexicon(SymbolId symbol, TableIndex next_lexicon,
+                          float weight);
+  TreeNode update_mutator(TableIndex next_mutator, float weight);
+  TreeNode update(SymbolId symbol, unsigned int next_input,
+                  TableIndex next_mutator, TableIndex next_lexicon,
+                  float weight);
+  TreeNode update(SymbolId symbol, TableIndex next_mutator,
+                  TableIndex next_lexicon, float weight);
+
+  // Tests `op` against flag_values and, when compatible, applies it in place.
+  bool try_compatible_with(FlagDiacriticOperation op);
+};
+
+// Ascending list of the best complete-path weights of an n-best search.
+class VELK_OL_API WeightQueue {
+ public:
+  std::list<float> weights;
+
+  VELK_OL_LOCAL WeightQueue() {}
+  WeightQueue(WeightQueue&&) = default;
+  WeightQueue& operator=(WeightQueue&&) = default;
+
+  void push(float w);
+  void pop();
+  float get_lowest() const;
+  float get_highest() const;
+  size_t size() const { return weights.size(); }
+};
+
+// ---------------------------------------------------------------------------
+// Transducer runtime.
+
+class VELK_OL_API Transducer {
+ protected:
+  TransducerHeader header;
+  TransducerAlphabet alphabet;
+  KeyTable* key_table;
+  Encoder encoder;
+  IndexTable index_table;
+  TransitionTable transition_table;
+
+ public:
+  // Reads from the stream's current position; throws the format exceptions.
+  explicit Transducer(FILE* f);
+  // Reads from a buffer that must hold a complete transducer; checks nothing.
+  explicit Transducer(char* data);
+  // Reads from a buffer of `length` bytes; never reads past its end and
+  // throws the format exceptions when the data ends early.
+  Transducer(char* data, size_t length);
+  Transducer(const Transducer&) = delete;
+  Transducer& operator=(const Transducer&) = delete;
+
+  TransducerAlphabet* get_alphabet();
+  OperationMap* get_operations();
+  KeyTable* get_key_table();
+  SymbolId get_state_size();
+  SymbolId get_unknown() const;
+  SymbolId get_identity() const;
+  Encoder* get_encoder();
+  SymbolId find_next_key(char** p);
+  bool is_weighted();
+  bool is_flag(SymbolId s);
+  bool final_index(TableIndex i);
+  bool final_transition(TableIndex r);
+
+  // Navigation primitives (see the calling convention in the docs: state
+  // position p for is_final/final_weight/next, p + 1 for the has_* tests,
+  // raw transition record numbers for the take_* primitives).
+  bool is_final(TableIndex x);
+  float final_weight(TableIndex x) const;
+  bool has_transitions(TableIndex x, SymbolId s) const;
+  bool has_epsilons_or_flags(TableIndex x);
+  bool has_non_epsilons_or_flags(TableIndex x);
+  TableIndex next(TableIndex x, SymbolId s) const;
+  STransition take_epsilons(TableIndex r) const;
+  STransition take_epsilons_and_flags(TableIndex r);
+  STransition take_non_epsilons(TableIndex r, SymbolId s) const;
+
+  // Raw input symbol of transition record r (NO_SYMBOL past the end).
+  SymbolId transition_input_symbol(TableIndex r) const {
+    return transition_table.input_symbol(r);
+  }
+
+  bool initialize_input_vector(SymbolNumberVector& input_vector,
+                               Encoder* encoder, char* input);
+
+  // Every output of every path that consumes exactly `input`, each at its
+  // lowest weight. A path never visits the same state twice between two
+  // input symbols, so cycles of transitions that consume no input are
+  // followed once around; on an acyclic transducer nothing is lost.
+  WeightedStringQueue lookup(char* input);
+};
+
+// Concatenates the key-table strings of `symbols`; symbols outside the table
+// contribute nothing.
+VELK_OL_API std::string stringify(KeyTable* key_table,
+                                  SymbolNumberVector& symbols);
+
+// ---------------------------------------------------------------------------
+// Correction search.
+
+enum LimitKind {
+  NoLimit,
+  WeightOnly,
+  CountOnly,
+  BeamOnly,
+  WeightAndCount,
+  WeightAndBeam,
+  CountAndBeam,
+  WeightCountAndBeam
+};
+
+enum SearchTask { TaskCheck, TaskCorrect, TaskAnalyse };
+
+typedef std::vector<std::pair<std::string, float>> StringWeightVector;
+
+// Work of the correction search that depends only on the first input symbol.
+struct VELK_OL_API CacheContainer {
+  std::vector<TreeNode> first_step_nodes;
+  StringWeightVector empty_input_results;
+  StringWeightVector single_symbol_results;
+  bool unfilled;
+  CacheContainer() : unfilled(true) {}
+};
+
+class VELK_OL_API Speller {
+ public:
+  Transducer* mutator;
+  Transducer* lexicon;
+  SymbolNumberVector input;
+  std::vector<TreeNode> pending;
+  TreeNode current;
+  float current_limit;
+  float best_weight;
+  WeightQueue nbest_weights;
+  SymbolNumberVector alphabet_translator;
+  OperationMap* operations;
+  std::vector<CacheContainer> cache;
+  LimitKind limiting;
+  SearchTask task;
+  double time_budget;
+  clock_t started_at;
+  unsigned long long expansions;
+  bool out_of_time;
+
+  Speller(Transducer* mutator, Transducer* lexicon);
+  VELK_OL_LOCAL ~Speller();
+  Speller(const Speller&) = delete;
+  Speller& operator=(const Speller&) = delete;
+
+  SymbolId get_state_size();
+  void build_alphabet_translator();
+  void add_symbol_to_alphabet_translator(SymbolId to_symbol);
+
+  bool init_input(char* word);
+  bool check(char* word);
+  void lexicon_epsilons();
+  void lexicon_consume();
+  void queue_lexicon_arcs(SymbolId input_symbol, unsigned int mutator_state,
+                          float mutator_weight, int input_increment);
+
+  WeightedStringQueue correct(char* word, int nbest = 0,
+                              float max_weight = -1.0f, float beam = -1.0f,
+                              float time_cutoff = 0.0f);
+  void mutator_epsilons();
+  void consume_input();
+  void queue_mutator_arcs(SymbolId input_symbol);
+
+  void set_limiting_behaviour(int nbest, float max_weight, float beam);
+  void adjust_weight_limits(int nbest, float beam);
+  bool is_under_weight_limit(float weight) const;
+
+  void build_cache(SymbolId first_symbol);
+
+  WeightedStringQueue analyse(char* word, int nbest = 0);
+};
+
+}  // namespace velk_ol
+
+#endif  // VELK_OL_SPELLER_H

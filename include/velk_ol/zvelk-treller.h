@@ -1,0 +1,68 @@
+// zvelk-treller.h: the host's entry point. Loads a zvelk speller archive
+// (any archive format and filter libarchive reads, normally zip) and answers
+// spell, suggest and analyse questions about single words.
+//
+// One object serves one caller at a time. Loading throws the ZVelk*
+// exceptions; the word operations never throw and answer false or an empty
+// queue when they cannot run.
+#ifndef VELK_OL_ZVELK_TRELLER_H
+#define VELK_OL_ZVELK_TRELLER_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "velk_ol/speller.h"
+#include "velk_ol/zvelk-metadata.h"
+
+namespace velk_ol {
+
+class ZVelkTreller {
+ public:
+  VELK_OL_API ZVelkTreller();
+  VELK_OL_API ~ZVelkTreller();
+  ZVelkTreller(const ZVelkTreller&) = delete;
+  ZVelkTreller& operator=(const ZVelkTreller&) = delete;
+
+  VELK_OL_API void read_zvelk(const std::string& filename);
+
+  // Takes ownership of `speller`; its transducers stay the caller's.
+  VELK_OL_API void inject_speller(Speller* speller);
+
+  // Limits of the suggestion search; they take effect at the next suggest.
+  // Queue limit 0, weight limit and beam below 0, time cutoff 0: no limit.
+  VELK_OL_API void set_queue_limit(uint64_t limit);
+  VELK_OL_API void set_weight_limit(float limit);
+  VELK_OL_API void set_beam(float beam);
+  VELK_OL_API void set_time_cutoff(float seconds);
+
+  VELK_OL_API bool spell(const std::string& word);
+  VELK_OL_API WeightedStringQueue suggest(const std::string& word);
+  VELK_OL_API WeightedStringQueue analyse(const std::string& word,
+                                          bool use_suggest_speller = false);
+  VELK_OL_API WeightedPairQueue suggest_analyses(const std::string& word);
+
+  VELK_OL_API const ZVelkTrellerXmlMetadata& get_metadata() const;
+  VELK_OL_API std::string metadata_dump() const;
+
+ private:
+  uint64_t queue_limit;
+  float weight_limit;
+  float beam;
+  float time_cutoff;
+  bool spell_enabled;
+  bool suggest_enabled;
+  bool analyse_enabled;
+  std::map<std::string, Transducer*> acceptors_by_id;
+  std::map<std::string, Transducer*> errmodels_by_id;
+  Speller* check_speller;
+  Speller* suggest_speller;
+  ZVelkTrellerXmlMetadata metadata;
+
+  void release_spellers();
+  void release_all();
+};
+
+}  // namespace velk_ol
+
+#endif  // VELK_OL_ZVELK_TRELLER_H

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every package the build, the tests, the tools and the benchmarks
+# need, from Debian's archive.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+PACKAGES=(
+  build-essential cmake pkg-config git
+  libarchive-dev libtinyxml2-dev
+  googletest libgtest-dev libbenchmark-dev
+  libfst-dev foma
+  libicu-dev nlohmann-json3-dev
+  clang libclang-rt-14-dev
+  wamerican wamerican-large wamerican-huge
+  hunspell hunspell-en-us libhunspell-dev libnuspell-dev libaspell-dev aspell-en
+  nodejs npm
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq "${missing[@]}"
+fi
