@@ -78,6 +78,12 @@ class VELK_OL_API TreeNode {
   TableIndex lexicon_position;
   FlagState flag_values;
   float path_weight;
+  // Positions (mutator << 32 | lexicon) this path has stood on since it last
+  // consumed an input symbol. A step that consumes no input is not taken to
+  // a position in this list, so cycles of such transitions are followed once
+  // around and every search ends; on acyclic transducers no position can
+  // repeat here, so nothing is lost. Empty (no allocation) on most nodes.
+  std::vector<unsigned long long> since_input;
 
   VELK_OL_LOCAL explicit TreeNode(FlagState flags);
   VELK_OL_LOCAL TreeNode(SymbolNumberVector syms, unsigned int input,
@@ -99,6 +105,11 @@ class VELK_OL_API TreeNode {
 
   // Tests `op` against flag_values and, when compatible, applies it in place.
   bool try_compatible_with(FlagDiacriticOperation op);
+
+  // True when a step that consumes no input, from this node to
+  // (next_mutator, next_lexicon), would return to a position in
+  // since_input or to this node's own position.
+  bool revisits(TableIndex next_mutator, TableIndex next_lexicon) const;
 };
 
 // Ascending list of the best complete-path weights of an n-best search.
