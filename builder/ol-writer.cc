@@ -1,0 +1,413 @@
+// ol-writer.cc: lays out an in-memory automaton as optimized-lookup tables.
+//
+// Layout rules the reader relies on:
+//  * The start state sits at index-table position 0.
+//  * A state whose arcs use two or more input groups (epsilon and flag arcs
+//    form group 0) lives in the index table: record P is its final marker,
+//    record P + 1 + s points to the first arc of its run on s. Any other state
+//    lives in the transition table as a marker record followed by its arcs.
+//  * Two index states never share a record, so a slot P + 1 + s that belongs
+//    to another state Q holds input s' with Q + 1 + s' = P + 1 + s, hence
+//    s' != s: a state never sees a foreign entry as its own.
+//  * Every run of arcs is followed by a record of another group: a state
+//    marker, a separator or the terminator at the end of the table.
+#include "ol-writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace velk_build {
+
+namespace {
+
+constexpr uint16_t kNoSymbol = 65535;
+constexpr uint32_t kNoPosition = 4294967295u;
+constexpr uint32_t kTransitionOffset = 2147483648u;  // 2^31
+// Symbol numbers must stay below kNoSymbol, and the symbol count fits 16 bits.
+constexpr size_t kMaxSymbols = 65534;
+// Both tables are addressed below 2^31.
+constexpr size_t kMaxTableRecords = kTransitionOffset - 1;
+constexpr size_t kHeaderBytes = 56;
+constexpr size_t kIndexRecordBytes = 6;
+constexpr size_t kTransitionRecordBytes = 12;
+constexpr int kHeaderProperties = 9;
+// First-fit packing probes at most this many free cells of a region before
+// later states stop probing that region (trades a little fill for speed).
+constexpr size_t kMaxProbesBeforeSkip = 512;
+
+bool is_flag_symbol(const std::string& s) {
+  return s.size() > 4 && s.front() == '@' && s.back() == '@' && s[2] == '.';
+}
+
+uint32_t float_bits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+void put16(std::string& out, uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xff));
+  out.push_back(static_cast<char>(v >> 8));
+}
+
+void put32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// Free-cell map of the index table with a "next free cell at or after i"
+// query. Path halving keeps the query near constant time as cells fill.
+class IndexCells {
+ public:
+  bool is_free(size_t i) const { return i >= used_.size() || !used_[i]; }
+
+  void occupy(size_t i) {
+    grow(i + 1);
+    used_[i] = true;
+    next_[i] = i + 1;
+    if (i + 1 > size_) size_ = i + 1;
+  }
+
+  size_t next_free(size_t i) {
+    grow(i + 1);
+    while (i < used_.size() && used_[i]) {
+      size_t n = next_[i];
+      if (n < next_.size() && next_[n] > n) next_[i] = next_[n];
+      i = n;
+      grow(i + 1);
+    }
+    return i;
+  }
+
+  size_t size() const { return size_; }
+
+ private:
+  void grow(size_t n) {
+    if (used_.size() >= n) return;
+    size_t old = used_.size();
+    size_t m = std::max(n, old * 2 + 64);
+    used_.resize(m, false);
+    next_.resize(m);
+    for (size_t k = old; k < m; ++k) next_[k] = k;
+  }
+
+  std::vector<bool> used_;
+  std::vector<size_t> next_;
+  size_t size_ = 0;
+};
+
+void validate(const Automaton& a) {
+  if (a.states.empty()) throw std::invalid_argument("automaton has no states");
+  if (a.symbols.empty() || !a.symbols[0].empty())
+    throw std::invalid_argument("symbol 0 must be the empty string");
+  if (a.symbols.size() > kMaxSymbols)
+    throw std::invalid_argument("too many symbols: " +
+                                std::to_string(a.symbols.size()));
+  for (size_t q = 0; q < a.states.size(); ++q) {
+    const State& st = a.states[q];
+    if (st.final && std::isnan(st.final_weight))
+      throw std::invalid_argument("state " + std::to_string(q) +
+                                  " has a NaN final weight");
+    for (const Arc& arc : st.arcs) {
+      if (arc.input >= a.symbols.size() || arc.output >= a.symbols.size())
+        throw std::invalid_argument("arc of state " + std::to_string(q) +
+                                    " names a missing symbol");
+      if (arc.target >= a.states.size())
+        throw std::invalid_argument("arc of state " + std::to_string(q) +
+                                    " names a missing state");
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t Automaton::symbol(const std::string& s) {
+  // Resynchronise the lookup map with `symbols`, which callers may edit.
+  if (symbol_index_.size() > symbols.size()) symbol_index_.clear();
+  auto it = symbol_index_.find(s);
+  if (it != symbol_index_.end() && it->second < symbols.size() &&
+      symbols[it->second] == s)
+    return it->second;
+  if (it != symbol_index_.end()) {
+    symbol_index_.clear();
+    indexed_symbols_ = 0;
+  }
+  for (; indexed_symbols_ < symbols.size(); ++indexed_symbols_)
+    symbol_index_.emplace(symbols[indexed_symbols_],
+                          static_cast<uint32_t>(indexed_symbols_));
+  it = symbol_index_.find(s);
+  if (it != symbol_index_.end()) return it->second;
+  symbols.push_back(s);
+  uint32_t n = static_cast<uint32_t>(symbols.size() - 1);
+  symbol_index_.emplace(s, n);
+  indexed_symbols_ = symbols.size();
+  return n;
+}
+
+uint32_t Automaton::add_state() {
+  states.emplace_back();
+  return static_cast<uint32_t>(states.size() - 1);
+}
+
+void Automaton::add_arc(uint32_t from, const std::string& input,
+                        const std::string& output, uint32_t to, float weight) {
+  uint32_t in = input.empty() ? 0 : symbol(input);
+  uint32_t out = output.empty() ? 0 : symbol(output);
+  states.at(from).arcs.push_back(Arc{in, out, to, weight});
+}
+
+void Automaton::set_final(uint32_t state, float weight) {
+  State& st = states.at(state);
+  st.final = true;
+  st.final_weight = weight;
+}
+
+std::string write_optimized_lookup(const Automaton& a,
+                                   const WriteOptions& options,
+                                   WriteStats* stats) {
+  validate(a);
+  const size_t nsym = a.symbols.size();
+  std::vector<bool> flag(nsym, false);
+  for (size_t i = 1; i < nsym; ++i) flag[i] = is_flag_symbol(a.symbols[i]);
+
+  // Renumber: epsilon, input-side symbols, then the rest, each in the order
+  // of the caller's numbering (keeps the output deterministic).
+  std::vector<bool> on_input(nsym, false);
+  size_t narcs = 0;
+  for (const State& st : a.states) {
+    narcs += st.arcs.size();
+    for (const Arc& arc : st.arcs) on_input[arc.input] = true;
+  }
+  std::vector<uint16_t> renum(nsym, 0);
+  std::vector<uint32_t> order{0};
+  for (size_t i = 1; i < nsym; ++i)
+    if (on_input[i]) order.push_back(static_cast<uint32_t>(i));
+  const size_t input_count = order.size();
+  for (size_t i = 1; i < nsym; ++i)
+    if (!on_input[i]) order.push_back(static_cast<uint32_t>(i));
+  for (size_t k = 0; k < order.size(); ++k)
+    renum[order[k]] = static_cast<uint16_t>(k);
+
+  // Group of an input symbol (new numbering): epsilon and flags share 0.
+  std::vector<uint16_t> group(nsym, 0);
+  for (size_t i = 1; i < nsym; ++i) group[i] = flag[i] ? 0 : renum[i];
+
+  // Sort each state's arcs: by group; within group 0 plain epsilons first,
+  // then flags by number; ties keep the caller's order.
+  const size_t nstates = a.states.size();
+  std::vector<uint32_t> arc_begin(nstates + 1, 0);
+  std::vector<uint32_t> sorted;  // indices into the state's arcs, per state
+  sorted.reserve(narcs);
+  std::vector<uint32_t> ngroups(nstates, 0);
+  for (size_t q = 0; q < nstates; ++q) {
+    const auto& arcs = a.states[q].arcs;
+    arc_begin[q] = static_cast<uint32_t>(sorted.size());
+    for (uint32_t k = 0; k < arcs.size(); ++k) sorted.push_back(k);
+    auto first = sorted.begin() + arc_begin[q];
+    std::stable_sort(first, sorted.end(), [&](uint32_t x, uint32_t y) {
+      uint32_t ix = arcs[x].input, iy = arcs[y].input;
+      if (group[ix] != group[iy]) return group[ix] < group[iy];
+      return renum[ix] < renum[iy];
+    });
+    uint32_t g = 0;
+    for (auto it = first; it != sorted.end(); ++it)
+      if (it == first || group[arcs[*it].input] != group[arcs[*(it - 1)].input])
+        ++g;
+    ngroups[q] = g;
+  }
+  arc_begin[nstates] = static_cast<uint32_t>(sorted.size());
+
+  // Place index states: the start state at 0, then the others by falling
+  // group count (wide states first fill the table densely), ties by number.
+  std::vector<bool> is_index(nstates, false);
+  std::vector<uint32_t> index_states;
+  is_index[0] = true;
+  for (size_t q = 1; q < nstates; ++q)
+    if (ngroups[q] > 1) {
+      is_index[q] = true;
+      index_states.push_back(static_cast<uint32_t>(q));
+    }
+  std::stable_sort(
+      index_states.begin(), index_states.end(),
+      [&](uint32_t x, uint32_t y) { return ngroups[x] > ngroups[y]; });
+  index_states.insert(index_states.begin(), 0);
+
+  std::vector<uint32_t> position(nstates, 0);  // final TableIndex per state
+  IndexCells cells;
+  std::vector<uint32_t> offsets;  // 1 + group, per group of the state
+  size_t used_cells = 0;
+  size_t search_start = 0;  // cells below it are no longer probed
+  for (uint32_t q : index_states) {
+    const auto& arcs = a.states[q].arcs;
+    offsets.clear();
+    for (uint32_t k = arc_begin[q]; k < arc_begin[q + 1]; ++k) {
+      uint32_t off = 1u + group[arcs[sorted[k]].input];
+      if (offsets.empty() || offsets.back() != off) offsets.push_back(off);
+    }
+    size_t p = 0;
+    if (q != 0) {
+      // First fit: walk free cells (the state's own record needs one) until
+      // every group slot is free too.
+      p = cells.next_free(search_start);
+      for (size_t probes = 1;; ++probes) {
+        bool fits = true;
+        for (uint32_t off : offsets)
+          if (!cells.is_free(p + off)) {
+            fits = false;
+            break;
+          }
+        if (fits) break;
+        // A region where this many free cells all failed is nearly full:
+        // later states start past it, which bounds the cost per state.
+        if (probes == kMaxProbesBeforeSkip) search_start = p;
+        p = cells.next_free(p + 1);
+      }
+    }
+    if (p + 1 + (offsets.empty() ? 0 : offsets.back()) > kMaxTableRecords)
+      throw std::invalid_argument("index table too large");
+    cells.occupy(p);
+    for (uint32_t off : offsets) cells.occupy(p + off);
+    used_cells += 1 + offsets.size();
+    position[q] = static_cast<uint32_t>(p);
+  }
+  const size_t index_size = cells.size();
+
+  // Transition table layout: each transition state is its marker record plus
+  // its arcs; each index state contributes its runs, preceded by a separator
+  // when its first run could be read as a continuation of the previous run.
+  std::vector<uint32_t> block_start(nstates, 0);
+  size_t trecords = 0;
+  {
+    // Group of the last arc emitted; kNothing at the table's start; kAny
+    // after an arc-less transition state, whose marker any arc would extend.
+    constexpr int kNothing = -1, kAny = -2;
+    int prev_group = kNothing;
+    for (size_t q = 0; q < nstates; ++q) {
+      const auto& arcs = a.states[q].arcs;
+      size_t n = arc_begin[q + 1] - arc_begin[q];
+      if (!is_index[q]) {
+        block_start[q] = static_cast<uint32_t>(trecords);
+        trecords += 1 + n;
+      } else {
+        if (n == 0) continue;
+        int first_group = group[arcs[sorted[arc_begin[q]]].input];
+        if (first_group == prev_group || prev_group == kAny)
+          ++trecords;  // separator
+        block_start[q] = static_cast<uint32_t>(trecords);
+        trecords += n;
+      }
+      prev_group = n ? group[arcs[sorted[arc_begin[q + 1] - 1]].input] : kAny;
+    }
+    ++trecords;  // terminator: ends the last run and keeps the table non-empty
+  }
+  if (trecords > kMaxTableRecords)
+    throw std::invalid_argument("transition table too large");
+  for (size_t q = 0; q < nstates; ++q)
+    if (!is_index[q]) position[q] = kTransitionOffset + block_start[q];
+
+  // Serialize.
+  std::string out;
+  size_t symbol_bytes = 0;
+  for (uint32_t s : order) symbol_bytes += a.symbols[s].size() + 1;
+  out.reserve((options.velk3_header ? 32 : 0) + kHeaderBytes + symbol_bytes +
+              index_size * kIndexRecordBytes +
+              trecords * kTransitionRecordBytes);
+  if (options.velk3_header) {
+    static const char kTypeW[] = "type\0VELK_OLW";  // both NULs included below
+    static const char kType[] = "type\0VELK_OL";
+    const char* payload = options.weighted ? kTypeW : kType;
+    size_t len = options.weighted ? sizeof kTypeW : sizeof kType;
+    out.append("VELK", 4);
+    out.push_back('\0');
+    put16(out, static_cast<uint16_t>(len));
+    out.push_back('\0');
+    out.append(payload, len);
+  }
+  put16(out, static_cast<uint16_t>(input_count));
+  put16(out, static_cast<uint16_t>(order.size()));
+  put32(out, static_cast<uint32_t>(index_size));
+  put32(out, static_cast<uint32_t>(trecords));
+  put32(out, 0);
+  put32(out, 0);
+  for (int i = 0; i < kHeaderProperties; ++i)
+    put32(out, i == 0 && options.weighted ? 1 : 0);
+  for (uint32_t s : order) {
+    out.append(a.symbols[s]);
+    out.push_back('\0');
+  }
+
+  // Index table.
+  const size_t index_at = out.size();
+  out.resize(index_at + index_size * kIndexRecordBytes);
+  auto put_index = [&](size_t i, uint16_t in, uint32_t target) {
+    char* r = &out[index_at + i * kIndexRecordBytes];
+    r[0] = static_cast<char>(in & 0xff);
+    r[1] = static_cast<char>(in >> 8);
+    for (int b = 0; b < 4; ++b) r[2 + b] = static_cast<char>(target >> (8 * b));
+  };
+  for (size_t i = 0; i < index_size; ++i) put_index(i, kNoSymbol, kNoPosition);
+  for (uint32_t q : index_states) {
+    const State& st = a.states[q];
+    uint32_t p = position[q];
+    if (st.final) put_index(p, kNoSymbol, float_bits(st.final_weight));
+    int last = -1;
+    for (uint32_t k = arc_begin[q]; k < arc_begin[q + 1]; ++k) {
+      int g = group[st.arcs[sorted[k]].input];
+      if (g == last) continue;
+      last = g;
+      uint32_t run = block_start[q] + (k - arc_begin[q]);
+      put_index(p + 1 + g, static_cast<uint16_t>(g), kTransitionOffset + run);
+    }
+  }
+
+  // Transition table.
+  const size_t trans_at = out.size();
+  out.resize(trans_at + trecords * kTransitionRecordBytes);
+  auto put_trans = [&](size_t i, uint16_t in, uint16_t o, uint32_t target,
+                       uint32_t wbits) {
+    char* r = &out[trans_at + i * kTransitionRecordBytes];
+    r[0] = static_cast<char>(in & 0xff);
+    r[1] = static_cast<char>(in >> 8);
+    r[2] = static_cast<char>(o & 0xff);
+    r[3] = static_cast<char>(o >> 8);
+    for (int b = 0; b < 4; ++b) {
+      r[4 + b] = static_cast<char>(target >> (8 * b));
+      r[8 + b] = static_cast<char>(wbits >> (8 * b));
+    }
+  };
+  for (size_t i = 0; i < trecords; ++i)
+    put_trans(i, kNoSymbol, kNoSymbol, kNoPosition, 0);
+  for (size_t q = 0; q < nstates; ++q) {
+    const State& st = a.states[q];
+    size_t r = block_start[q];
+    if (!is_index[q]) {
+      if (st.final)
+        put_trans(r, kNoSymbol, kNoSymbol, 1, float_bits(st.final_weight));
+      ++r;
+    } else if (st.arcs.empty()) {
+      continue;
+    }
+    for (uint32_t k = arc_begin[q]; k < arc_begin[q + 1]; ++k, ++r) {
+      const Arc& arc = st.arcs[sorted[k]];
+      put_trans(r, renum[arc.input], renum[arc.output], position[arc.target],
+                float_bits(arc.weight));
+    }
+  }
+
+  if (stats) {
+    stats->symbols = order.size();
+    stats->input_symbols = input_count;
+    stats->states = nstates;
+    stats->arcs = narcs;
+    stats->index_states = index_states.size();
+    stats->index_records = index_size;
+    stats->index_records_used = used_cells;
+    stats->transition_records = trecords;
+    stats->bytes = out.size();
+  }
+  return out;
+}
+
+}  // namespace velk_build
