@@ -140,6 +140,10 @@ class VELK_OL_API Transducer {
   IndexTable index_table;
   TransitionTable transition_table;
 
+ private:
+  // The bounded constructor's work: reads from *cursor, never past `end`.
+  Transducer(char** cursor, const char* end);
+
  public:
   // Reads from the stream's current position; throws the format exceptions.
   explicit Transducer(FILE* f);

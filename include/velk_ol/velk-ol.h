@@ -71,11 +71,11 @@ class VELK_OL_API TrellException {
                                const std::string& file, unsigned long line);
 };
 
-#define VELK_OL_DECLARE_TRELL_EXCEPTION(name)                        \
-  class VELK_OL_API name : public TrellException {                   \
-   public:                                                           \
-    VELK_OL_LOCAL name(const std::string& message,                   \
-                       const std::string& file, unsigned long line); \
+#define VELK_OL_DECLARE_TRELL_EXCEPTION(name)                               \
+  class VELK_OL_API name : public TrellException {                          \
+   public:                                                                  \
+    VELK_OL_LOCAL name(const std::string& message, const std::string& file, \
+                       unsigned long line);                                 \
   };
 
 VELK_OL_DECLARE_TRELL_EXCEPTION(HeaderParsingException)
@@ -94,10 +94,10 @@ class ZVelkException {
   VELK_OL_API const char* what();
 };
 
-#define VELK_OL_DECLARE_ZVELK_EXCEPTION(name)                    \
-  class name : public ZVelkException {                           \
-   public:                                                       \
-    VELK_OL_API explicit name(const std::string& message);       \
+#define VELK_OL_DECLARE_ZVELK_EXCEPTION(name)              \
+  class name : public ZVelkException {                     \
+   public:                                                 \
+    VELK_OL_API explicit name(const std::string& message); \
   };
 
 VELK_OL_DECLARE_ZVELK_EXCEPTION(ZVelkZipReadingError)
