@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "ol-writer.h"
+#include "velk_ol/speller.h"
 
 namespace {
 
@@ -165,9 +168,11 @@ struct Decoded {
   }
 };
 
-// Checks that the decoded file holds the same automaton: walks both from the
-// start state in step and requires a one-to-one map of states to positions.
-void expect_same_automaton(const Automaton& a, const Decoded& d) {
+// Checks that a navigator (Decoded, or the library's Transducer through
+// LibraryView) holds the same automaton as `a`: walks both from the start
+// state in step and requires a one-to-one map of states to positions.
+template <typename Navigator>
+void expect_same_automaton(const Automaton& a, Navigator& d) {
   std::map<uint32_t, uint32_t> pos_of;  // state -> position
   std::map<uint32_t, uint32_t> state_of;
   std::vector<uint32_t> todo{0};
@@ -311,6 +316,108 @@ TEST(WriterSymbols, EpsilonThenInputSideThenOutputOnly) {
                                       "unused", "x", "@P.F.V@"};
   EXPECT_EQ(d.symbols, want);
   EXPECT_EQ(d.input_count, 4);
+}
+
+// The library's Transducer seen through the same questions as Decoded, so
+// that a file can be checked against the automaton it was written from.
+struct LibraryView {
+  velk_ol::Transducer& t;
+  std::vector<std::string> symbols;  // names, flags included, from the file
+  uint16_t input_count;
+
+  bool is_final(uint32_t p) { return t.is_final(p); }
+  float final_weight(uint32_t p) { return t.final_weight(p); }
+  std::vector<Decoded::Arc> all_arcs(uint32_t p) {
+    std::vector<Decoded::Arc> arcs;
+    auto add = [&](uint32_t r, velk_ol::STransition tr) {
+      arcs.push_back(Decoded::Arc{symbols.at(t.transition_input_symbol(r)),
+                                  symbols.at(tr.symbol), tr.target, tr.weight});
+    };
+    if (t.has_epsilons_or_flags(p + 1)) {
+      uint32_t r = t.next(p, 0);
+      for (auto tr = t.take_epsilons_and_flags(r);
+           tr.symbol != velk_ol::NO_SYMBOL; tr = t.take_epsilons_and_flags(++r))
+        add(r, tr);
+    }
+    for (uint16_t s = 1; s < input_count; ++s) {
+      if (t.is_flag(s) || !t.has_transitions(p + 1, s)) continue;
+      uint32_t r = t.next(p, s);
+      for (auto tr = t.take_non_epsilons(r, s); tr.symbol != velk_ol::NO_SYMBOL;
+           tr = t.take_non_epsilons(++r, s))
+        add(r, tr);
+    }
+    return arcs;
+  }
+};
+
+// Random automata written and loaded by the library through each of its
+// three constructors hold the automaton they were written from.
+TEST(WriterLibraryRoundTrip, LoadsThroughEveryConstructor) {
+  enum Source { kStream, kMemory, kBounded };
+  for (Source source : {kStream, kMemory, kBounded})
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+      SCOPED_TRACE("source " + std::to_string(source) + " seed " +
+                   std::to_string(seed));
+      Automaton a = random_automaton(seed, 2 + seed % 30, 3 + seed % 20);
+      WriteOptions opt;
+      opt.velk3_header = seed % 2 == 0;
+      std::string bytes = write_optimized_lookup(a, opt);
+      Decoded d(bytes);
+      std::vector<char> buf(bytes.begin(), bytes.end());
+      std::unique_ptr<velk_ol::Transducer> t;
+      if (source == kStream) {
+        FILE* f = fmemopen(buf.data(), buf.size(), "rb");
+        ASSERT_NE(f, nullptr);
+        t.reset(new velk_ol::Transducer(f));
+        EXPECT_EQ(std::fgetc(f), EOF) << "the reader stops at the file's end";
+        std::fclose(f);
+      } else if (source == kMemory) {
+        t.reset(new velk_ol::Transducer(buf.data()));
+      } else {
+        t.reset(new velk_ol::Transducer(buf.data(), buf.size()));
+      }
+      EXPECT_TRUE(t->is_weighted());
+      LibraryView view{*t, d.symbols, d.input_count};
+      expect_same_automaton(a, view);
+      if (HasFatalFailure()) return;
+    }
+}
+
+// Lookup through the library on a small analyser with a flag diacritic and
+// an epsilon-input arc.
+TEST(WriterLibraryRoundTrip, LookupFindsWrittenPaths) {
+  Automaton a;
+  for (int i = 0; i < 5; ++i) a.add_state();
+  a.add_arc(0, "@P.N.sg@", "@P.N.sg@", 1);
+  a.add_arc(0, "@P.N.pl@", "@P.N.pl@", 1);
+  a.add_arc(1, "c", "c", 2, 0.5f);
+  a.add_arc(2, "at", "at", 3);      // multi-character symbol
+  a.add_arc(3, "", "+N", 4, 1.0f);  // epsilon input, output tag
+  a.add_arc(3, "s", "+N+Pl", 4);
+  a.add_arc(4, "@R.N.pl@", "", 4);  // flag loop back never needed
+  a.set_final(4, 0.25f);
+  std::string bytes = write_optimized_lookup(a);
+  std::vector<char> buf(bytes.begin(), bytes.end());
+  velk_ol::Transducer t(buf.data(), buf.size());
+  struct Case {
+    std::string input;
+    std::vector<std::pair<std::string, float>> want;
+  };
+  const Case cases[] = {
+      {"cat", {{"cat+N", 1.75f}}},
+      {"cats", {{"cat+N+Pl", 0.75f}}},
+      {"ca", {}},
+      {"dog", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::vector<char> in(c.input.begin(), c.input.end());
+    in.push_back('\0');
+    auto q = t.lookup(in.data());
+    std::vector<std::pair<std::string, float>> got;
+    for (; !q.empty(); q.pop()) got.push_back(q.top());
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 // A start state with two groups and a one-group second state: the start is
