@@ -45,10 +45,6 @@ const size_t kMaxSymbolCount = NO_SYMBOL;
 // capacity between searches.
 const size_t kInitialStackCapacity = 256;
 
-inline unsigned long long position_key(TableIndex mutator, TableIndex lexicon) {
-  return (static_cast<unsigned long long>(mutator) << 32) | lexicon;
-}
-
 // Lexicon number for error-model symbol `m`; the identity when there is no
 // error model; NO_SYMBOL for a symbol the table does not cover.
 inline SymbolId translate(const Speller& s, SymbolId m) {

@@ -45,7 +45,8 @@ velk_build::Automaton word_list_lexicon(const WeightedWords& words) {
   return a;
 }
 
-velk_build::Automaton word_list_lexicon(const std::vector<std::string>& words) {
+velk_build::Automaton unweighted_lexicon(
+    const std::vector<std::string>& words) {
   WeightedWords weighted;
   for (const std::string& w : words) weighted.emplace_back(w, 0.0f);
   return word_list_lexicon(weighted);
@@ -74,6 +75,10 @@ velk_build::Automaton edit_distance_model(
 
 velk_build::Automaton copy_model(const std::vector<std::string>& alphabet) {
   return edit_distance_model(alphabet, 0);
+}
+
+velk_build::Automaton word_list_lexicon(const std::vector<std::string>& words) {
+  return unweighted_lexicon(words);
 }
 
 std::vector<std::string> alphabet_of(const std::vector<std::string>& words) {

@@ -24,6 +24,9 @@ std::vector<std::string> utf8_characters(const std::string& text);
 // input and output; a word's weight is the final weight of its last state
 // (the lowest, for a word listed twice).
 velk_build::Automaton word_list_lexicon(const WeightedWords& words);
+velk_build::Automaton unweighted_lexicon(const std::vector<std::string>& words);
+// The same; braced lists of literals are ambiguous between the two
+// overloads, so call unweighted_lexicon with those.
 velk_build::Automaton word_list_lexicon(const std::vector<std::string>& words);
 
 // An error model that allows at most `max_edits` edits over `alphabet`, each

@@ -1,0 +1,924 @@
+// Speller: alphabet translation, input preparation, check, correction with
+// its limits, time budget and first-symbol cache, analysis, termination on
+// cyclic transducers, and robustness against untrusted tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/speller_fixtures.h"
+
+namespace {
+
+using velk_build::Automaton;
+using velk_ol::INFINITE_WEIGHT;
+using velk_ol::LimitKind;
+using velk_ol::NO_SYMBOL;
+using velk_ol::Speller;
+using velk_ol::SymbolId;
+using velk_test::copy_model;
+using velk_test::edit_distance_model;
+using velk_test::SpellerFixture;
+using velk_test::unweighted_lexicon;
+using velk_test::WeightedWords;
+using velk_test::word_list_lexicon;
+
+typedef std::vector<std::pair<std::string, float>> Results;
+
+std::vector<std::string> strings_of(const Results& r) {
+  std::vector<std::string> out;
+  for (const auto& e : r) out.push_back(e.first);
+  return out;
+}
+
+std::vector<char> c_string(const std::string& s) {
+  std::vector<char> v(s.begin(), s.end());
+  v.push_back('\0');
+  return v;
+}
+
+SymbolId lexicon_number(velk_ol::Transducer* t, const std::string& s) {
+  auto* map = t->get_alphabet()->get_string_to_symbol();
+  auto it = map->find(s);
+  return it == map->end() ? NO_SYMBOL : it->second;
+}
+
+SymbolId tokenize_one(velk_ol::Transducer* t, const std::string& s) {
+  std::vector<char> text = c_string(s);
+  char* p = text.data();
+  SymbolId k = t->get_encoder()->find_key(&p);
+  return *p == '\0' ? k : NO_SYMBOL;
+}
+
+// An error model that copies `alphabet` and, for characters added at run
+// time, copies through its identity symbol.
+Automaton copy_model_with_identity(const std::vector<std::string>& alphabet) {
+  Automaton a = copy_model(alphabet);
+  a.add_arc(0, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 0, 0.0f);
+  return a;
+}
+
+// ---------------------------------------------------------------------------
+// Alphabet translation.
+
+TEST(SpellerTranslation, MapsEveryErrorModelSymbolByItsString) {
+  Automaton lex = unweighted_lexicon({"cab", "abc"});
+  Automaton err = edit_distance_model({"a", "b", "c"}, 1);
+  size_t lexicon_size =
+      velk_test::load_transducer(lex)->get_key_table()->size();
+  SpellerFixture f(&err, lex);
+  const velk_ol::KeyTable& keys = *f.mutator->get_key_table();
+  ASSERT_EQ(f.speller->alphabet_translator.size(), keys.size());
+  EXPECT_EQ(f.speller->alphabet_translator[0], 0);
+  for (size_t i = 1; i < keys.size(); ++i) {
+    EXPECT_EQ(f.speller->alphabet_translator[i],
+              lexicon_number(f.lexicon.get(), keys[i]))
+        << "symbol " << keys[i];
+  }
+  // Same ordinary symbols on both sides: the lexicon gains nothing.
+  EXPECT_EQ(f.lexicon->get_key_table()->size(), lexicon_size);
+  EXPECT_EQ(f.speller->cache.size(), keys.size());
+}
+
+TEST(SpellerTranslation, GrowsTheLexiconWithSymbolsItLacks) {
+  Automaton lex = unweighted_lexicon({"ab"});
+  Automaton err = edit_distance_model({"a", "b", "x"}, 1);
+  std::unique_ptr<velk_ol::Transducer> mutator =
+      velk_test::load_transducer(err);
+  std::unique_ptr<velk_ol::Transducer> lexicon =
+      velk_test::load_transducer(lex);
+  size_t before = lexicon->get_key_table()->size();
+  SymbolId x = lexicon_number(mutator.get(), "x");
+  ASSERT_NE(x, NO_SYMBOL);
+  EXPECT_EQ(tokenize_one(lexicon.get(), "x"), NO_SYMBOL);
+  {
+    Speller speller(mutator.get(), lexicon.get());
+    EXPECT_EQ(speller.alphabet_translator[x], SymbolId(before));
+  }
+  EXPECT_EQ(lexicon->get_key_table()->size(), before + 1);
+  EXPECT_EQ((*lexicon->get_key_table())[before], "x");
+  EXPECT_EQ(tokenize_one(lexicon.get(), "x"), SymbolId(before));
+  EXPECT_GE(SymbolId(before), lexicon->get_alphabet()->get_orig_symbol_count());
+}
+
+TEST(SpellerTranslation, WithoutErrorModelTableAndCacheStayEmpty) {
+  Automaton lex = unweighted_lexicon({"ab"});
+  SpellerFixture f(nullptr, lex);
+  EXPECT_TRUE(f.speller->alphabet_translator.empty());
+  EXPECT_TRUE(f.speller->cache.empty());
+  EXPECT_EQ(f.speller->get_state_size(), 0);
+  EXPECT_TRUE(f.speller->current.flag_values.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Input preparation.
+
+TEST(SpellerInput, UnknownCharacterIsAddedToBothTransducers) {
+  Automaton lex = unweighted_lexicon({"ab"});
+  Automaton err = copy_model({"a", "b"});
+  SpellerFixture f(&err, lex);
+  size_t table = f.speller->alphabet_translator.size();
+  size_t cache = f.speller->cache.size();
+  std::vector<char> word = c_string("a\xE2\x82\xAC");  // a€
+  ASSERT_TRUE(f.speller->init_input(word.data()));
+  SymbolId m = lexicon_number(f.mutator.get(), "\xE2\x82\xAC");
+  SymbolId l = lexicon_number(f.lexicon.get(), "\xE2\x82\xAC");
+  ASSERT_NE(m, NO_SYMBOL);
+  ASSERT_NE(l, NO_SYMBOL);
+  EXPECT_EQ(tokenize_one(f.mutator.get(), "\xE2\x82\xAC"), m);
+  EXPECT_EQ(tokenize_one(f.lexicon.get(), "\xE2\x82\xAC"), l);
+  EXPECT_GE(l, f.lexicon->get_alphabet()->get_orig_symbol_count());
+  EXPECT_EQ(f.speller->alphabet_translator.size(), table + 1);
+  EXPECT_EQ(f.speller->alphabet_translator[m], l);
+  EXPECT_EQ(f.speller->cache.size(), cache + 1);
+  ASSERT_EQ(f.speller->input.size(), 2u);
+  EXPECT_EQ(f.speller->input[1], m);
+
+  // The second time the character is known: nothing grows.
+  ASSERT_TRUE(f.speller->init_input(word.data()));
+  EXPECT_EQ(f.speller->alphabet_translator.size(), table + 1);
+  EXPECT_EQ(f.speller->input[1], m);
+}
+
+TEST(SpellerInput, RefusesInvalidAndTruncatedUtf8) {
+  struct Case {
+    const char* word;
+    bool accepted;
+  } cases[] = {
+      {"ab", true},
+      {"", true},
+      {"a\xC3\xA4", true},         // a + 2-byte character
+      {"\xF0\x9F\x98\x80", true},  // 4-byte character
+      {"a\x80", false},            // continuation byte as lead
+      {"a\xC3", false},            // 2-byte character cut by the NUL
+      {"\xE2\x82", false},         // 3-byte character cut by the NUL
+      {"b\xF0\x9F\x98", false},    // 4-byte character cut by the NUL
+  };
+  Automaton lex = unweighted_lexicon({"ab"});
+  Automaton err = copy_model({"a", "b"});
+  for (const Case& c : cases) {
+    SpellerFixture f(&err, lex);
+    std::vector<char> word = c_string(c.word);
+    EXPECT_EQ(f.speller->init_input(word.data()), c.accepted) << c.word;
+    EXPECT_EQ(f.speller->check(word.data()), std::string(c.word) == "ab")
+        << c.word;
+    EXPECT_EQ(f.correct(c.word).empty(), std::string(c.word) != "ab") << c.word;
+    if (!c.accepted) {
+      EXPECT_TRUE(f.analyse(c.word).empty()) << c.word;
+    }
+  }
+}
+
+TEST(SpellerInput, WithoutErrorModelUsesTheLexiconTokenizer) {
+  Automaton lex = unweighted_lexicon({"ab"});
+  SpellerFixture f(nullptr, lex);
+  size_t before = f.lexicon->get_key_table()->size();
+  std::vector<char> word = c_string("a\xC3\xA4");
+  ASSERT_TRUE(f.speller->init_input(word.data()));
+  ASSERT_EQ(f.speller->input.size(), 2u);
+  EXPECT_EQ(f.speller->input[0], lexicon_number(f.lexicon.get(), "a"));
+  EXPECT_EQ(f.speller->input[1], SymbolId(before));
+  EXPECT_EQ(f.lexicon->get_key_table()->size(), before + 1);
+  EXPECT_TRUE(f.speller->alphabet_translator.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Spell check.
+
+TEST(SpellerCheck, AcceptsExactlyTheLexiconWords) {
+  Automaton lex = unweighted_lexicon({"cat", "cats", "dog", "d\xC3\xB6g"});
+  Automaton err = edit_distance_model({"a", "c", "d", "g", "o", "s", "t"}, 2);
+  Automaton copy = copy_model({"a", "c", "d", "g", "o", "s", "t"});
+  struct Case {
+    const char* word;
+    bool correct;
+  } cases[] = {{"cat", true},        {"cats", true}, {"dog", true},
+               {"d\xC3\xB6g", true}, {"ca", false},  {"catss", false},
+               {"", false},          {"xyz", false}, {"dgo", false}};
+  for (const Automaton* model :
+       {(const Automaton*)&err, (const Automaton*)&copy,
+        (const Automaton*)nullptr}) {
+    SpellerFixture f(model, lex);
+    for (const Case& c : cases) {
+      EXPECT_EQ(f.check(c.word), c.correct)
+          << c.word << (model ? "" : " (no error model)");
+    }
+  }
+}
+
+TEST(SpellerCheck, EmptyWordIsAcceptedThroughEpsilonsAndFlags) {
+  Automaton lex;
+  lex.add_state();
+  uint32_t s1 = lex.add_state();
+  uint32_t s2 = lex.add_state();
+  lex.add_arc(0, "", "", s1);
+  lex.add_arc(s1, "@P.F.A@", "@P.F.A@", s2);
+  lex.add_arc(0, "a", "a", s2);
+  lex.set_final(s2);
+  Automaton err = copy_model({"a"});
+  SpellerFixture f(&err, lex);
+  EXPECT_TRUE(f.check(""));
+  EXPECT_TRUE(f.check("a"));
+  EXPECT_FALSE(f.check("aa"));
+}
+
+// Lexicon 0 -P.CASE.NOM-> 1 -a-> 2 -R.CASE.<value>-> 3 (final); and a
+// second branch so that a rejected flag leaves the other paths alone.
+Automaton flag_lexicon(const std::string& required) {
+  Automaton lex;
+  for (int i = 0; i < 4; ++i) lex.add_state();
+  lex.add_arc(0, "@P.CASE.NOM@", "@P.CASE.NOM@", 1);
+  lex.add_arc(1, "a", "a", 2);
+  lex.add_arc(2, required, required, 3);
+  lex.set_final(3);
+  return lex;
+}
+
+TEST(SpellerCheck, FlagDiacriticsDecideAcceptance) {
+  struct Case {
+    const char* require;
+    bool accepted;
+  } cases[] = {{"@R.CASE.NOM@", true}, {"@R.CASE.GEN@", false},
+               {"@R.CASE@", true},     {"@D.CASE@", false},
+               {"@D.CASE.GEN@", true}, {"@U.CASE.NOM@", true},
+               {"@U.CASE.GEN@", false}};
+  Automaton err = copy_model({"a"});
+  for (const Case& c : cases) {
+    SpellerFixture f(&err, flag_lexicon(c.require));
+    EXPECT_EQ(f.check("a"), c.accepted) << c.require;
+    EXPECT_EQ(f.analyse("a").size(), c.accepted ? 1u : 0u) << c.require;
+    EXPECT_EQ(f.correct("a").size(), c.accepted ? 1u : 0u) << c.require;
+  }
+}
+
+TEST(SpellerCheck, FlagValuesAreRestoredBetweenSiblingFlags) {
+  // From the start state: P.F.B then "a", or D.F.B then "b". The second
+  // flag must be tested against the values the node had when popped, in
+  // either order of the two arcs.
+  for (bool setter_first : {true, false}) {
+    Automaton lex;
+    for (int i = 0; i < 4; ++i) lex.add_state();
+    if (setter_first) lex.add_arc(0, "@P.F.B@", "@P.F.B@", 1);
+    lex.add_arc(0, "@D.F.B@", "@D.F.B@", 2);
+    if (!setter_first) lex.add_arc(0, "@P.F.B@", "@P.F.B@", 1);
+    lex.add_arc(1, "a", "a", 3);
+    lex.add_arc(2, "b", "b", 3);
+    lex.set_final(3);
+    Automaton err = copy_model({"a", "b"});
+    SpellerFixture f(&err, lex);
+    EXPECT_TRUE(f.check("a")) << setter_first;
+    EXPECT_TRUE(f.check("b")) << setter_first;
+    EXPECT_EQ(f.speller->get_state_size(), 1);
+  }
+}
+
+TEST(SpellerCheck, RunTimeCharactersReachTheLexiconIdentity) {
+  // 0 -a-> 1 -identity-> 2 (final).
+  Automaton lex;
+  for (int i = 0; i < 3; ++i) lex.add_state();
+  lex.add_arc(0, "a", "a", 1);
+  lex.add_arc(1, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 2);
+  lex.set_final(2);
+  Automaton err = copy_model_with_identity({"a"});
+  SpellerFixture f(&err, lex);
+  EXPECT_TRUE(f.check("a\xE2\x82\xAC"));
+  EXPECT_TRUE(f.check("a\xC3\xA4"));
+  EXPECT_FALSE(f.check("a"));
+  EXPECT_FALSE(f.check("aa"));  // "a" is a lexicon symbol: no identity
+  // The analysis writes the consumed character for the identity output.
+  Results analyses = f.analyse("a\xC3\xA4");
+  ASSERT_EQ(analyses.size(), 1u);
+  EXPECT_EQ(analyses[0].first, "a\xC3\xA4");
+}
+
+// ---------------------------------------------------------------------------
+// Analysis.
+
+TEST(SpellerAnalyse, CollectsOutputsOfEveryAcceptingPath) {
+  // a:a b:b then ε:+N to a final state, which goes on by ε:+Pl to another
+  // final state; a second path to "ab+N" is heavier; flags leave no trace.
+  Automaton lex;
+  for (int i = 0; i < 7; ++i) lex.add_state();
+  lex.add_arc(0, "a", "a", 1, 0.25f);
+  lex.add_arc(1, "b", "b", 2, 0.25f);
+  lex.add_arc(2, "", "+N", 3, 0.5f);
+  lex.set_final(3, 0.0f);
+  lex.add_arc(3, "", "+Pl", 4, 1.0f);
+  lex.set_final(4, 0.0f);
+  lex.add_arc(0, "@P.F.X@", "@P.F.X@", 5, 0.0f);
+  lex.add_arc(5, "a", "a", 6, 1.0f);
+  lex.add_arc(6, "b", "b", 2, 1.0f);
+  Automaton err = copy_model({"a", "b"});
+  SpellerFixture f(&err, lex);
+  Results expected = {{"ab+N", 1.0f}, {"ab+N+Pl", 2.0f}};
+  EXPECT_EQ(f.analyse("ab"), expected);
+  EXPECT_TRUE(f.analyse("a").empty());
+  EXPECT_TRUE(f.analyse("abb").empty());
+  // The nbest argument changes nothing.
+  for (int nbest : {0, 1, 100}) {
+    std::vector<char> word = c_string("ab");
+    EXPECT_EQ(velk_test::drain(f.speller->analyse(word.data(), nbest)),
+              expected)
+        << nbest;
+  }
+  SpellerFixture plain(nullptr, lex);
+  EXPECT_EQ(plain.analyse("ab"), expected);
+}
+
+TEST(SpellerAnalyse, IsNotPrunedByAnEarlierCorrection) {
+  WeightedWords words = {{"ab", 5.0f}, {"abc", 0.0f}};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model({"a", "b", "c"}, 1);
+  SpellerFixture f(&err, lex);
+  Results fresh = f.analyse("ab");
+  ASSERT_EQ(fresh, Results({{"ab", 5.0f}}));
+  for (int nbest : {0, 1}) {
+    for (float max_weight : {-1.0f, 0.5f, 1.0f}) {
+      f.correct("abb", nbest, max_weight, 0.0f);
+      EXPECT_LT(f.speller->current_limit, 5.0f);
+      EXPECT_EQ(f.analyse("ab"), fresh) << nbest << " " << max_weight;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Correction.
+
+TEST(SpellerCorrect, FindsEditsWithTheirWeights) {
+  WeightedWords words = {{"cat", 0.0f},
+                         {"cart", 0.5f},
+                         {"act", 0.0f},
+                         {"at", 0.0f},
+                         {"dog", 0.0f}};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model({"a", "c", "d", "g", "o", "r", "t"}, 2);
+  SpellerFixture f(&err, lex);
+  // cat: itself; cart by one insertion (+0.5 word weight); at by one
+  // deletion; act by two substitutions.
+  Results expected = {
+      {"cat", 0.0f}, {"at", 1.0f}, {"cart", 1.5f}, {"act", 2.0f}};
+  EXPECT_EQ(f.correct("cat"), expected);
+  EXPECT_EQ(f.correct("cat"), expected);   // again, from the cache
+  EXPECT_EQ(f.correct("cqt"), Results());  // q is unknown to the model
+  EXPECT_EQ(f.correct("dg"), Results({{"dog", 1.0f}, {"at", 2.0f}}));
+}
+
+TEST(SpellerCorrect, QueuePopsTheLowestWeightFirst) {
+  WeightedWords words = {{"a", 2.0f}, {"b", 1.0f}, {"c", 3.0f}, {"d", 0.5f}};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model({"a", "b", "c", "d"}, 1, 0.0f);
+  SpellerFixture f(&err, lex);
+  for (const char* w : {"a", "ab", ""}) {
+    std::vector<char> word = c_string(w);
+    velk_ol::WeightedStringQueue q = f.speller->correct(word.data());
+    ASSERT_FALSE(q.empty()) << w;
+    float last = -1.0f;
+    while (!q.empty()) {
+      EXPECT_LE(last, q.top().second) << w;
+      last = q.top().second;
+      q.pop();
+    }
+  }
+}
+
+TEST(SpellerCorrect, WithoutErrorModelGivesNoSuggestions) {
+  Automaton lex = unweighted_lexicon({"ab"});
+  SpellerFixture f(nullptr, lex);
+  EXPECT_TRUE(f.correct("ab").empty());
+  EXPECT_TRUE(f.correct("").empty());
+  EXPECT_TRUE(f.check("ab"));
+}
+
+TEST(SpellerCorrect, CopyModelSuggestsTheWordAtItsLexiconWeight) {
+  WeightedWords words = {{"ab", 1.5f}, {"b", 0.0f}};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = copy_model({"a", "b"});
+  SpellerFixture f(&err, lex);
+  EXPECT_EQ(f.correct("ab"), Results({{"ab", 1.5f}}));
+  EXPECT_EQ(f.correct("b"), Results({{"b", 0.0f}}));
+  EXPECT_TRUE(f.correct("a").empty());
+}
+
+// ---------------------------------------------------------------------------
+// Limits.
+
+TEST(SpellerLimits, SetLimitingBehaviourClassifiesTheArguments) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int nbest;
+    float max_weight;
+    float beam;
+    LimitKind kind;
+    float limit;
+  } cases[] = {
+      {2, 3.0f, 1.0f, velk_ol::WeightCountAndBeam, 3.0f},
+      {2, 3.0f, -1.0f, velk_ol::WeightAndCount, 3.0f},
+      {0, 3.0f, 0.0f, velk_ol::WeightAndBeam, 3.0f},
+      {0, 2.5f, -1.0f, velk_ol::WeightOnly, 2.5f},
+      {0, 0.0f, -1.0f, velk_ol::WeightOnly, 0.0f},
+      {5, -1.0f, 1.0f, velk_ol::CountAndBeam, INFINITE_WEIGHT},
+      {5, -1.0f, -1.0f, velk_ol::CountOnly, INFINITE_WEIGHT},
+      {0, -1.0f, 1.0f, velk_ol::BeamOnly, INFINITE_WEIGHT},
+      {0, -1.0f, -1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
+      {-1, 2.5f, 1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
+      {0, nan, -1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
+      {3, nan, nan, velk_ol::NoLimit, INFINITE_WEIGHT},
+      {0, -1.0f, nan, velk_ol::NoLimit, INFINITE_WEIGHT},
+  };
+  Automaton lex = unweighted_lexicon({"a"});
+  Automaton err = copy_model({"a"});
+  SpellerFixture f(&err, lex);
+  for (const Case& c : cases) {
+    f.speller->best_weight = 0.0f;
+    f.speller->set_limiting_behaviour(c.nbest, c.max_weight, c.beam);
+    EXPECT_EQ(f.speller->limiting, c.kind)
+        << c.nbest << " " << c.max_weight << " " << c.beam;
+    EXPECT_EQ(f.speller->current_limit, c.limit)
+        << c.nbest << " " << c.max_weight << " " << c.beam;
+    EXPECT_EQ(f.speller->best_weight, INFINITE_WEIGHT);
+  }
+}
+
+TEST(SpellerLimits, AdjustTightensByEveryLimitInForce) {
+  // nbest 2, beam 1.0; best weight found 1.5; the two best distinct weights
+  // 1.5 and 2.0 (the list is full). Starting limit 10 (or unlimited).
+  struct Case {
+    LimitKind kind;
+    float start;
+    float full_limit;   // with two weights known
+    float short_limit;  // with one weight (1.5) known
+  } cases[] = {
+      {velk_ol::NoLimit, INFINITE_WEIGHT, INFINITE_WEIGHT, INFINITE_WEIGHT},
+      {velk_ol::WeightOnly, 10.0f, 10.0f, 10.0f},
+      {velk_ol::CountOnly, INFINITE_WEIGHT, 2.0f, INFINITE_WEIGHT},
+      {velk_ol::BeamOnly, INFINITE_WEIGHT, 2.5f, 2.5f},
+      {velk_ol::WeightAndCount, 10.0f, 2.0f, 10.0f},
+      {velk_ol::WeightAndBeam, 10.0f, 2.5f, 2.5f},
+      {velk_ol::WeightAndBeam, 2.25f, 2.25f, 2.25f},
+      {velk_ol::CountAndBeam, INFINITE_WEIGHT, 2.0f, 2.5f},
+      {velk_ol::WeightCountAndBeam, 10.0f, 2.0f, 2.5f},
+      {velk_ol::WeightCountAndBeam, 1.75f, 1.75f, 1.75f},
+  };
+  Automaton lex = unweighted_lexicon({"a"});
+  Automaton err = copy_model({"a"});
+  SpellerFixture f(&err, lex);
+  Speller& s = *f.speller;
+  for (const Case& c : cases) {
+    for (bool full : {true, false}) {
+      s.limiting = c.kind;
+      s.current_limit = c.start;
+      s.best_weight = 1.5f;
+      s.nbest_weights = velk_ol::WeightQueue();
+      s.nbest_weights.push(1.5f);
+      if (full) s.nbest_weights.push(2.0f);
+      s.adjust_weight_limits(2, 1.0f);
+      EXPECT_EQ(s.current_limit, full ? c.full_limit : c.short_limit)
+          << "kind " << c.kind << " start " << c.start << " full " << full;
+    }
+  }
+  // Before any result the beam leaves the limit alone.
+  s.limiting = velk_ol::BeamOnly;
+  s.current_limit = INFINITE_WEIGHT;
+  s.best_weight = INFINITE_WEIGHT;
+  s.nbest_weights = velk_ol::WeightQueue();
+  s.adjust_weight_limits(0, 1.0f);
+  EXPECT_EQ(s.current_limit, INFINITE_WEIGHT);
+}
+
+TEST(SpellerLimits, UnderTheLimitKeepsTiesAndRefusesNaN) {
+  Automaton lex = unweighted_lexicon({"a"});
+  Automaton err = copy_model({"a"});
+  SpellerFixture f(&err, lex);
+  for (LimitKind kind : {velk_ol::CountOnly, velk_ol::WeightOnly}) {
+    f.speller->limiting = kind;
+    f.speller->current_limit = 2.0f;
+    EXPECT_TRUE(f.speller->is_under_weight_limit(2.0f));
+    EXPECT_TRUE(f.speller->is_under_weight_limit(1.0f));
+    EXPECT_FALSE(f.speller->is_under_weight_limit(2.5f));
+    EXPECT_FALSE(f.speller->is_under_weight_limit(
+        std::numeric_limits<float>::quiet_NaN()));
+  }
+}
+
+// Words at distinct weights, all one substitution (weight 1) or less from
+// "aa": suggestions for "aa" are the words at word weight + 0 or + 1.
+struct RankedFixture {
+  Automaton lex;
+  Automaton err;
+  RankedFixture() {
+    // aa: 0.0; ab: 1 + 0.25; ba: 1 + 0.5; ac: 1 + 1.0; ca: 1 + 2.0
+    lex = word_list_lexicon(WeightedWords{
+        {"aa", 0.0f}, {"ab", 0.25f}, {"ba", 0.5f}, {"ac", 1.0f}, {"ca", 2.0f}});
+    err = edit_distance_model({"a", "b", "c"}, 1);
+  }
+};
+
+TEST(SpellerLimits, EachLimitFiltersTheSuggestions) {
+  RankedFixture r;
+  const Results all = {
+      {"aa", 0.0f}, {"ab", 1.25f}, {"ba", 1.5f}, {"ac", 2.0f}, {"ca", 3.0f}};
+  struct Case {
+    int nbest;
+    float max_weight;
+    float beam;
+    size_t count;  // the first `count` entries of `all`
+  } cases[] = {
+      {0, -1.0f, -1.0f, 5}, {-1, -1.0f, -1.0f, 0}, {-3, 10.0f, 10.0f, 0},
+      {1, -1.0f, -1.0f, 1}, {2, -1.0f, -1.0f, 2},  {4, -1.0f, -1.0f, 4},
+      {9, -1.0f, -1.0f, 5}, {0, 1.5f, -1.0f, 3},   {0, 0.0f, -1.0f, 1},
+      {0, -1.0f, 1.5f, 3},  {0, -1.0f, 0.0f, 1},   {0, 2.5f, 1.5f, 3},
+      {3, 1.25f, -1.0f, 2}, {2, 10.0f, -1.0f, 2},  {3, -1.0f, 2.0f, 3},
+      {2, -1.0f, 2.0f, 2},  {4, 2.0f, 10.0f, 4},   {4, 10.0f, 1.5f, 3},
+  };
+  SpellerFixture f(&r.err, r.lex);
+  for (const Case& c : cases) {
+    Results expected(all.begin(), all.begin() + c.count);
+    EXPECT_EQ(f.correct("aa", c.nbest, c.max_weight, c.beam), expected)
+        << c.nbest << " " << c.max_weight << " " << c.beam;
+  }
+}
+
+TEST(SpellerLimits, CountKeepsTheNBestDistinctWhateverTheirStringOrder) {
+  // The suggestion of weight 1 sorts before the one of weight 2, and many
+  // paths reach "ab" at different weights; two distinct suggestions must
+  // still come back for nbest 2, in every combination with a maximum
+  // weight and a beam that both admit them.
+  Automaton lex = word_list_lexicon(
+      WeightedWords{{"ab", 0.0f}, {"b", 1.0f}, {"bb", 3.0f}, {"cb", 4.0f}});
+  Automaton err = edit_distance_model({"a", "b", "c"}, 2, 1.0f);
+  SpellerFixture f(&err, lex);
+  // For "b": "b" at 1 (copy), "ab" at 1 (insert a), "bb" at 4, "cb" at 5.
+  // For "ba": "ab" at 2 (delete + insert, or two substitutions), "b" at
+  // 2 (delete a), "bb" at 4, "cb" at 6.
+  for (float max_weight : {-1.0f, 5.0f}) {
+    for (float beam : {-1.0f, 3.0f}) {
+      EXPECT_EQ(f.correct("ba", 2, max_weight, beam),
+                Results({{"ab", 2.0f}, {"b", 2.0f}}))
+          << max_weight << " " << beam;
+      EXPECT_EQ(f.correct("ba", 3, max_weight, beam),
+                Results({{"ab", 2.0f}, {"b", 2.0f}, {"bb", 4.0f}}))
+          << max_weight << " " << beam;
+      EXPECT_EQ(f.correct("b", 2, max_weight, beam),
+                Results({{"ab", 1.0f}, {"b", 1.0f}}))
+          << max_weight << " " << beam;
+      EXPECT_EQ(f.correct("b", 3, max_weight, beam),
+                Results({{"ab", 1.0f}, {"b", 1.0f}, {"bb", 4.0f}}))
+          << max_weight << " " << beam;
+    }
+  }
+}
+
+TEST(SpellerLimits, TiesAtTheNthWeightGoByStringOrder) {
+  // Four suggestions of weight 1 behind a best one of weight 0.5.
+  Automaton lex = word_list_lexicon(WeightedWords{
+      {"xd", 0.5f}, {"xc", 1.0f}, {"xa", 1.0f}, {"xe", 1.0f}, {"xb", 1.0f}});
+  Automaton err;
+  err.add_state();
+  uint32_t s1 = err.add_state();
+  err.set_final(s1);
+  err.add_arc(0, "x", "x", 0);
+  for (const char* c : {"a", "b", "c", "d", "e"}) {
+    err.add_arc(0, "?", c, s1, 0.0f);
+  }
+  SpellerFixture f(&err, lex);
+  struct Case {
+    int nbest;
+    float max_weight;
+    float beam;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {1, -1.0f, -1.0f, {"xd"}},
+      {2, -1.0f, -1.0f, {"xd", "xa"}},
+      {3, -1.0f, -1.0f, {"xd", "xa", "xb"}},
+      {4, 1.0f, -1.0f, {"xd", "xa", "xb", "xc"}},
+      {3, -1.0f, 0.5f, {"xd", "xa", "xb"}},
+      {2, 5.0f, 5.0f, {"xd", "xa"}},
+      {9, -1.0f, -1.0f, {"xd", "xa", "xb", "xc", "xe"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(strings_of(f.correct("x?", c.nbest, c.max_weight, c.beam)),
+              c.expected)
+        << c.nbest << " " << c.max_weight << " " << c.beam;
+  }
+}
+
+TEST(SpellerLimits, FinalLimitReflectsTheResults) {
+  RankedFixture r;
+  SpellerFixture f(&r.err, r.lex);
+  struct Case {
+    int nbest;
+    float max_weight;
+    float beam;
+    LimitKind kind;
+    float limit;
+  } cases[] = {
+      {2, -1.0f, -1.0f, velk_ol::CountOnly, 1.25f},
+      {3, 10.0f, -1.0f, velk_ol::WeightAndCount, 1.5f},
+      {0, -1.0f, 1.0f, velk_ol::BeamOnly, 1.0f},
+      {0, 2.5f, 5.0f, velk_ol::WeightAndBeam, 2.5f},
+      {4, -1.0f, 1.75f, velk_ol::CountAndBeam, 1.75f},
+      {4, 1.75f, 5.0f, velk_ol::WeightCountAndBeam, 1.75f},
+      {2, 5.0f, 5.0f, velk_ol::WeightCountAndBeam, 1.25f},
+      {0, -1.0f, -1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
+  };
+  for (const Case& c : cases) {
+    f.correct("aa", c.nbest, c.max_weight, c.beam);
+    EXPECT_EQ(f.speller->limiting, c.kind) << c.nbest;
+    EXPECT_EQ(f.speller->current_limit, c.limit)
+        << c.nbest << " " << c.max_weight << " " << c.beam;
+    EXPECT_EQ(f.speller->best_weight, 0.0f);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Time budget.
+
+TEST(SpellerTime, ACutSearchGivesAValidQueue) {
+  // A lexicon of every string over {a, b, c} and a model that substitutes
+  // freely at weight 1: a 14-letter word has 3^14 suggestions, far more
+  // expansions than the first clock reading.
+  Automaton lex;
+  lex.add_state();
+  lex.set_final(0);
+  Automaton err;
+  err.add_state();
+  err.set_final(0);
+  const std::vector<std::string> abc = {"a", "b", "c"};
+  for (const std::string& x : abc) {
+    lex.add_arc(0, x, x, 0);
+    for (const std::string& y : abc) err.add_arc(0, x, y, 0, x == y ? 0 : 1);
+  }
+  SpellerFixture f(&err, lex);
+  const std::string word = "abcabcabcabcab";
+  Results cut = f.correct(word, 0, -1.0f, -1.0f, 1e-9f);
+  EXPECT_TRUE(f.speller->out_of_time);
+  EXPECT_FALSE(cut.empty());
+  EXPECT_LT(cut.size(), 4782969u);
+  std::set<std::string> seen;
+  for (const auto& r : cut) {
+    ASSERT_EQ(r.first.size(), word.size()) << r.first;
+    ASSERT_EQ(r.first.find_first_not_of("abc"), std::string::npos) << r.first;
+    int differences = 0;
+    for (size_t i = 0; i < word.size(); ++i) {
+      differences += r.first[i] != word[i];
+    }
+    EXPECT_EQ(r.second, float(differences)) << r.first;
+    EXPECT_TRUE(seen.insert(r.first).second) << r.first;
+  }
+  // A short search is never cut, and no cutoff never cuts.
+  Results shortened = f.correct("abc", 0, -1.0f, -1.0f, 1e-9f);
+  EXPECT_FALSE(f.speller->out_of_time);
+  EXPECT_EQ(shortened.size(), 27u);
+  EXPECT_EQ(f.correct("abc", 0, -1.0f, -1.0f, 0.0f), shortened);
+  EXPECT_EQ(f.speller->time_budget, 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// First-symbol cache.
+
+TEST(SpellerCache, FillsOnlyTheFirstSymbolsEntry) {
+  Automaton lex = unweighted_lexicon({"ab", "ba", "b", ""});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  SpellerFixture f(&err, lex);
+  SymbolId a = lexicon_number(f.mutator.get(), "a");
+  SymbolId b = lexicon_number(f.mutator.get(), "b");
+  f.correct("ab");
+  for (size_t s = 0; s < f.speller->cache.size(); ++s) {
+    EXPECT_EQ(f.speller->cache[s].unfilled, s != a) << s;
+  }
+  EXPECT_FALSE(f.speller->cache[a].first_step_nodes.empty());
+  for (const velk_ol::TreeNode& n : f.speller->cache[a].first_step_nodes) {
+    EXPECT_EQ(n.input_index, 1u);
+  }
+  f.correct("");
+  EXPECT_FALSE(f.speller->cache[0].unfilled);
+  EXPECT_TRUE(f.speller->cache[0].first_step_nodes.empty());
+  EXPECT_TRUE(f.speller->cache[0].single_symbol_results.empty());
+  EXPECT_TRUE(f.speller->cache[b].unfilled);
+  // The empty word's results in every filled entry are the same.
+  EXPECT_EQ(f.speller->cache[0].empty_input_results,
+            f.speller->cache[a].empty_input_results);
+}
+
+TEST(SpellerCache, ShortWordsAreAnsweredFromTheCache) {
+  Automaton lex = unweighted_lexicon({"ab", "ba", "b", ""});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  SpellerFixture f(&err, lex);
+  SymbolId b = lexicon_number(f.mutator.get(), "b");
+  Results one = f.correct("b");
+  EXPECT_EQ(one,
+            Results({{"b", 0.0f}, {"", 1.0f}, {"ab", 1.0f}, {"ba", 1.0f}}));
+  Results none = f.correct("");
+  EXPECT_EQ(none, Results({{"", 0.0f}, {"b", 1.0f}}));
+  EXPECT_EQ(f.speller->cache[b].single_symbol_results.size(), one.size());
+  // Replace the stored answers: the next calls must return them.
+  f.speller->cache[b].single_symbol_results = {{"zz", 0.5f}};
+  f.speller->cache[0].empty_input_results = {{"yy", 0.25f}, {"xx", 9.0f}};
+  EXPECT_EQ(f.correct("b"), Results({{"zz", 0.5f}}));
+  EXPECT_EQ(f.correct("", 0, 1.0f), Results({{"yy", 0.25f}}));
+  EXPECT_EQ(f.correct("", 1), Results({{"yy", 0.25f}}));
+}
+
+TEST(SpellerCache, SecondCallGivesTheSameQueueWithTheSameLimits) {
+  WeightedWords words = {{"abc", 0.0f},
+                         {"abd", 0.5f},
+                         {"bcd", 0.25f},
+                         {"ab", 0.0f},
+                         {"acb", 1.0f}};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model({"a", "b", "c", "d"}, 2);
+  struct Limits {
+    int nbest;
+    float max_weight;
+    float beam;
+  } limits[] = {
+      {0, -1, -1}, {0, 1.0f, -1}, {2, -1, -1}, {0, -1, 0.5f}, {1, 2.0f, 1.0f}};
+  for (const Limits& l : limits) {
+    for (const char* word : {"abc", "bd", "a", ""}) {
+      // Fresh speller: this call fills the cache with the limits in force.
+      SpellerFixture fresh(&err, lex);
+      Results first = fresh.correct(word, l.nbest, l.max_weight, l.beam);
+      // A speller whose cache was filled by an unlimited call.
+      SpellerFixture warm(&err, lex);
+      warm.correct(word);
+      EXPECT_EQ(fresh.correct(word, l.nbest, l.max_weight, l.beam), first)
+          << word;
+      EXPECT_EQ(warm.correct(word, l.nbest, l.max_weight, l.beam), first)
+          << word;
+    }
+  }
+}
+
+TEST(SpellerCache, BuildCacheLeavesTheLimitAndIsUnlimited) {
+  Automaton lex = word_list_lexicon(WeightedWords{{"a", 5.0f}, {"b", 0.0f}});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  SpellerFixture f(&err, lex);
+  SymbolId a = lexicon_number(f.mutator.get(), "a");
+  f.speller->current_limit = 0.5f;
+  f.speller->build_cache(a);
+  EXPECT_EQ(f.speller->current_limit, 0.5f);
+  EXPECT_FALSE(f.speller->cache[a].unfilled);
+  EXPECT_EQ(f.speller->cache[a].single_symbol_results,
+            velk_ol::StringWeightVector({{"a", 5.0f}, {"b", 1.0f}}));
+}
+
+// ---------------------------------------------------------------------------
+// Termination on cycles of transitions that consume no input.
+
+TEST(SpellerCycles, EverySearchEndsAndKeepsTheAcyclicResults) {
+  std::vector<std::string> ab = {"a", "b"};
+  // Lexicon with an epsilon cycle 1 -> 2 -> 1 carrying outputs, and a flag
+  // cycle 3 -P-> 4 -C-> 3; the word "ab" passes through both.
+  Automaton lex;
+  for (int i = 0; i < 6; ++i) lex.add_state();
+  lex.add_arc(0, "a", "a", 1);
+  lex.add_arc(1, "", "+X", 2);
+  lex.add_arc(2, "", "+Y", 1);
+  lex.add_arc(2, "", "", 3);
+  lex.add_arc(3, "@P.F.V@", "@P.F.V@", 4);
+  lex.add_arc(4, "@C.F@", "@C.F@", 3);
+  lex.add_arc(4, "b", "b", 5);
+  lex.set_final(5);
+  lex.set_final(2);
+  // Error model: copies, with an epsilon cycle 0 -> 1 -> 0 and an
+  // insertion loop on both states.
+  Automaton err;
+  err.add_state();
+  err.add_state();
+  err.set_final(0);
+  err.set_final(1);
+  err.add_arc(0, "", "", 1);
+  err.add_arc(1, "", "", 0);
+  for (const std::string& x : ab) {
+    err.add_arc(0, x, x, 0);
+    err.add_arc(1, x, x, 1);
+    err.add_arc(0, "", x, 0, 1.0f);
+    err.add_arc(1, "", x, 1, 1.0f);
+  }
+  for (const Automaton* model :
+       {(const Automaton*)&err, (const Automaton*)nullptr}) {
+    SpellerFixture f(model, lex);
+    EXPECT_TRUE(f.check("ab"));
+    EXPECT_TRUE(f.check("a"));
+    EXPECT_FALSE(f.check("b"));
+    EXPECT_FALSE(f.check("aab"));
+    Results analyses = f.analyse("ab");
+    EXPECT_EQ(strings_of(analyses), std::vector<std::string>({"a+Xb"}));
+    EXPECT_EQ(strings_of(f.analyse("a")), std::vector<std::string>({"a+X"}));
+    if (model == nullptr) continue;
+    for (int nbest : {0, 3}) {
+      Results r = f.correct("ab", nbest);
+      ASSERT_FALSE(r.empty());
+      EXPECT_EQ(r[0], std::make_pair(std::string("ab"), 0.0f));
+      // Insert "a", pass both cycles, copy "b".
+      EXPECT_EQ(f.correct("b", nbest), Results({{"ab", 1.0f}}));
+      EXPECT_FALSE(f.correct("", nbest).empty());
+    }
+  }
+}
+
+TEST(SpellerCycles, InsertionLoopStillReachesEveryWordOfAnAcyclicLexicon) {
+  Automaton lex = unweighted_lexicon({"a", "aa", "aaa"});
+  Automaton err;
+  err.add_state();
+  err.set_final(0);
+  err.add_arc(0, "a", "a", 0);
+  err.add_arc(0, "", "a", 0, 1.0f);
+  SpellerFixture f(&err, lex);
+  EXPECT_EQ(f.correct("a"),
+            Results({{"a", 0.0f}, {"aa", 1.0f}, {"aaa", 2.0f}}));
+  EXPECT_EQ(f.correct("aa"), Results({{"aa", 0.0f}, {"aaa", 1.0f}}));
+  EXPECT_EQ(f.correct(""), Results({{"a", 1.0f}, {"aa", 2.0f}, {"aaa", 3.0f}}));
+}
+
+TEST(SpellerCycles, InsertionIntoALoopingLexiconEnds) {
+  // Lexicon a*: inserting "a" returns to the same pair of states.
+  Automaton lex;
+  lex.add_state();
+  lex.set_final(0);
+  lex.add_arc(0, "a", "a", 0);
+  Automaton err;
+  err.add_state();
+  err.set_final(0);
+  err.add_arc(0, "a", "a", 0);
+  err.add_arc(0, "", "a", 0, 0.0f);
+  SpellerFixture f(&err, lex);
+  EXPECT_EQ(f.correct("aa"), Results({{"aa", 0.0f}}));
+  EXPECT_EQ(f.correct("a", 1), Results({{"a", 0.0f}}));
+  EXPECT_EQ(f.correct(""), Results({{"", 0.0f}}));
+  EXPECT_TRUE(f.check("aaaa"));
+}
+
+// ---------------------------------------------------------------------------
+// Untrusted tables.
+
+// Rewrites, in a transducer written without the VELK3 header, the output
+// symbol of every transition record whose output is `from` to `to`.
+std::string patch_outputs(const std::string& bytes, SymbolId from,
+                          SymbolId to) {
+  std::string out = bytes;
+  auto u16 = [&](size_t at) {
+    return SymbolId((unsigned char)out[at] | (unsigned char)out[at + 1] << 8);
+  };
+  auto u32 = [&](size_t at) {
+    unsigned v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | (unsigned char)out[at + i];
+    return v;
+  };
+  SymbolId symbols = u16(2);
+  unsigned index_size = u32(4);
+  unsigned transition_size = u32(8);
+  size_t at = velk_ol::TRANSDUCER_HEADER_SIZE;
+  for (unsigned k = 0; k < symbols; ++k) at = out.find('\0', at) + 1;
+  at += size_t(index_size) * velk_ol::INDEX_RECORD_SIZE;
+  for (unsigned r = 0; r < transition_size; ++r, at += 12) {
+    if (u16(at) != NO_SYMBOL && u16(at + 2) == from) {
+      out[at + 2] = char(to & 0xFF);
+      out[at + 3] = char(to >> 8);
+    }
+  }
+  EXPECT_EQ(at, out.size());
+  return out;
+}
+
+std::unique_ptr<velk_ol::Transducer> load_bytes(const std::string& bytes) {
+  std::vector<char> buffer(bytes.begin(), bytes.end());
+  return std::unique_ptr<velk_ol::Transducer>(
+      new velk_ol::Transducer(buffer.data(), buffer.size()));
+}
+
+TEST(SpellerUntrusted, SymbolsOutsideTheAlphabetAreNoMatch) {
+  velk_build::WriteOptions plain;
+  plain.velk3_header = false;
+  Automaton lex = unweighted_lexicon({"ab", "b"});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  std::string lex_bytes = velk_build::write_optimized_lookup(lex, plain);
+  std::string err_bytes = velk_build::write_optimized_lookup(err, plain);
+  std::unique_ptr<velk_ol::Transducer> probe = load_bytes(err_bytes);
+  SymbolId a = lexicon_number(probe.get(), "a");
+  SymbolId b_lex = lexicon_number(load_bytes(lex_bytes).get(), "b");
+  for (SymbolId bad : {SymbolId(60000), SymbolId(NO_SYMBOL - 1)}) {
+    // Every "a" the error model writes, and every "b" the lexicon writes,
+    // become numbers that no alphabet holds.
+    std::unique_ptr<velk_ol::Transducer> mutator =
+        load_bytes(patch_outputs(err_bytes, a, bad));
+    std::unique_ptr<velk_ol::Transducer> lexicon =
+        load_bytes(patch_outputs(lex_bytes, b_lex, bad));
+    Speller speller(mutator.get(), lexicon.get());
+    std::vector<char> word = c_string("ab");
+    Results suggestions = velk_test::drain(speller.correct(word.data()));
+    // Without "a" on the error model's output side only "b" remains.
+    EXPECT_EQ(suggestions, Results({{"b", 1.0f}}));
+    EXPECT_TRUE(speller.check(word.data()));
+    // The lexicon's unknown output contributes nothing to the analysis.
+    EXPECT_EQ(velk_test::drain(speller.analyse(word.data())),
+              Results({{"a", 0.0f}}));
+  }
+}
+
+}  // namespace
