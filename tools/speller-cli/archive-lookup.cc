@@ -1,0 +1,75 @@
+#include "archive-lookup.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#ifndef VELK_SPELLER_DATA_DIR
+#error "VELK_SPELLER_DATA_DIR must name the installed data directory"
+#endif
+#ifndef VELK_SPELLER_BUILD_DATA_DIR
+#error "VELK_SPELLER_BUILD_DATA_DIR must name the build tree's data directory"
+#endif
+
+namespace velk_speller {
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::vector<std::string> SearchDirectories(const std::string& path_list,
+                                           const std::string& installed_dir,
+                                           const std::string& build_dir) {
+  std::vector<std::string> directories;
+  size_t begin = 0;
+  while (begin <= path_list.size()) {
+    size_t end = path_list.find(':', begin);
+    if (end == std::string::npos) end = path_list.size();
+    if (end > begin)
+      directories.push_back(path_list.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  directories.push_back(installed_dir);
+  directories.push_back(build_dir);
+  return directories;
+}
+
+std::vector<std::string> DefaultSearchDirectories(const char* path_list) {
+  return SearchDirectories(path_list ? path_list : "", VELK_SPELLER_DATA_DIR,
+                           VELK_SPELLER_BUILD_DATA_DIR);
+}
+
+LookupResult FindArchive(const std::string& name,
+                         const std::vector<std::string>& directories) {
+  std::vector<std::string> file_names{name + kArchiveSuffix};
+  std::string dashed = name;
+  std::replace(dashed.begin(), dashed.end(), '_', '-');
+  if (dashed != name) file_names.push_back(dashed + kArchiveSuffix);
+
+  LookupResult result;
+  for (const std::string& directory : directories) {
+    for (const std::string& file_name : file_names) {
+      std::string path = directory;
+      if (!path.empty() && path.back() != '/') path += '/';
+      path += file_name;
+      if (IsRegularFile(path)) {
+        result.path = path;
+        return result;
+      }
+    }
+  }
+  std::string searched;
+  for (const std::string& directory : directories) {
+    if (!searched.empty()) searched += ":";
+    searched += directory;
+  }
+  result.error = "no speller archive of that name in " + searched;
+  return result;
+}
+
+}  // namespace velk_speller

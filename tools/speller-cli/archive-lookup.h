@@ -1,0 +1,38 @@
+// archive-lookup.h: finds the speller archive that -d NAME (or the default
+// name) stands for.
+#ifndef VELK_SPELLER_CLI_ARCHIVE_LOOKUP_H
+#define VELK_SPELLER_CLI_ARCHIVE_LOOKUP_H
+
+#include <string>
+#include <vector>
+
+namespace velk_speller {
+
+// Archives are named NAME.zvelk.
+constexpr const char* kArchiveSuffix = ".zvelk";
+
+// The directories searched, in order: those of VELKTRELL_PATH (`path_list`,
+// separated by ':'; empty entries are skipped), then `installed_dir`, then
+// `build_dir`.
+std::vector<std::string> SearchDirectories(const std::string& path_list,
+                                           const std::string& installed_dir,
+                                           const std::string& build_dir);
+
+// The same with the installed and build-tree data directories compiled into
+// the program.
+std::vector<std::string> DefaultSearchDirectories(const char* path_list);
+
+struct LookupResult {
+  std::string path;   // the archive found, or empty
+  std::string error;  // why none was found
+};
+
+// Looks NAME.zvelk up in `directories`; a name with '_' (as editors pass
+// locale names: en_US) also matches the file with '-' (en-US.zvelk) in the
+// same directory.
+LookupResult FindArchive(const std::string& name,
+                         const std::vector<std::string>& directories);
+
+}  // namespace velk_speller
+
+#endif  // VELK_SPELLER_CLI_ARCHIVE_LOOKUP_H

@@ -1,0 +1,73 @@
+// case-checker.h: word checkers layered over another one.
+//
+// CaseFoldingChecker gives a word in Title or UPPER case that is not accepted
+// as written a second chance in lower case (and, for UPPER, in Title case),
+// and hands suggestions back in the case pattern of the word.
+// SessionChecker accepts the words added during one session.
+#ifndef VELK_SPELLER_CLI_CASE_CHECKER_H
+#define VELK_SPELLER_CLI_CASE_CHECKER_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "text.h"
+#include "word-checker.h"
+
+namespace velk_speller {
+
+class CaseFoldingChecker : public WordChecker {
+ public:
+  // `max_suggestions` caps the merged lists (0: no cap). Neither pointer is
+  // owned; both must outlive this object.
+  CaseFoldingChecker(WordChecker* base, const CaseMapper* mapper,
+                     uint64_t max_suggestions);
+
+  // The forms a word is checked in, in order: as written, then lower case
+  // for Title and UPPER words, then Title case for UPPER words.
+  std::vector<std::string> Forms(const std::string& word) const;
+
+  bool Spell(const std::string& word) override;
+  // Suggestions for every form, recased to the word's pattern; a suggestion
+  // reached from several forms keeps its lowest weight.
+  std::vector<Suggestion> Suggest(const std::string& word) override;
+  // The analyses of the first form that has any.
+  std::vector<Analysis> Analyse(const std::string& word) override;
+  std::vector<SuggestionAnalysis> SuggestAnalyses(
+      const std::string& word) override;
+
+ private:
+  WordChecker* base_;
+  const CaseMapper* mapper_;
+  uint64_t max_suggestions_;
+};
+
+class SessionChecker : public WordChecker {
+ public:
+  explicit SessionChecker(WordChecker* base) : base_(base) {}
+
+  void Accept(const std::string& word) { accepted_.insert(word); }
+
+  bool Spell(const std::string& word) override {
+    return accepted_.count(word) > 0 || base_->Spell(word);
+  }
+  std::vector<Suggestion> Suggest(const std::string& word) override {
+    return base_->Suggest(word);
+  }
+  std::vector<Analysis> Analyse(const std::string& word) override {
+    return base_->Analyse(word);
+  }
+  std::vector<SuggestionAnalysis> SuggestAnalyses(
+      const std::string& word) override {
+    return base_->SuggestAnalyses(word);
+  }
+
+ private:
+  WordChecker* base_;
+  std::set<std::string> accepted_;
+};
+
+}  // namespace velk_speller
+
+#endif  // VELK_SPELLER_CLI_CASE_CHECKER_H

@@ -1,0 +1,135 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "output.h"
+
+namespace velk_speller {
+namespace {
+
+TEST(Options, DefaultsSuitAnInteractiveUser) {
+  ParseResult parsed = ParseOptions({});
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  const Options& o = parsed.options;
+  EXPECT_EQ(o.mode, Mode::kWords);
+  EXPECT_FALSE(o.json || o.raw || o.analyse || o.suggest_analyses ||
+               o.suggest_always);
+  EXPECT_EQ(o.limits.queue_limit, 10u);
+  EXPECT_EQ(o.limits.weight_limit, -1.0f);
+  EXPECT_EQ(o.limits.beam, -1.0f);
+  EXPECT_GT(o.limits.time_cutoff, 0.0f);
+  EXPECT_TRUE(o.archive.empty());
+  EXPECT_TRUE(o.dictionary.empty());
+}
+
+TEST(Options, ParsesEveryOptionInEachSpelling) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<bool(const Options&)> holds;
+    const char* what;
+  };
+  const std::vector<Case> cases = {
+      {{"-a"}, [](const Options& o) { return o.mode == Mode::kPipe; }, "-a"},
+      {{"-l"}, [](const Options& o) { return o.mode == Mode::kList; }, "-l"},
+      {{"--info"},
+       [](const Options& o) { return o.mode == Mode::kInfo; },
+       "--info"},
+      {{"--json", "--analyse", "--suggest-analyses", "--suggest-always"},
+       [](const Options& o) {
+         return o.json && o.analyse && o.suggest_analyses && o.suggest_always;
+       },
+       "word mode flags"},
+      {{"--raw"}, [](const Options& o) { return o.raw; }, "--raw"},
+      {{"-n", "0", "-w", "-1", "-b", "-1", "-t", "0"},
+       [](const Options& o) {
+         return o.limits.queue_limit == 0 && o.limits.weight_limit == -1.0f &&
+                o.limits.beam == -1.0f && o.limits.time_cutoff == 0.0f;
+       },
+       "unlimited"},
+      {{"-n5", "-w2.5", "-b1", "-t0.25"},
+       [](const Options& o) {
+         return o.limits.queue_limit == 5 && o.limits.weight_limit == 2.5f &&
+                o.limits.beam == 1.0f && o.limits.time_cutoff == 0.25f;
+       },
+       "attached values"},
+      {{"--queue-limit=7", "--weight-limit", "3", "--beam=0.5",
+        "--time-cutoff=2"},
+       [](const Options& o) {
+         return o.limits.queue_limit == 7 && o.limits.weight_limit == 3.0f &&
+                o.limits.beam == 0.5f && o.limits.time_cutoff == 2.0f;
+       },
+       "long names"},
+      {{"-n", "4294967299"},
+       [](const Options& o) { return o.limits.queue_limit == 4294967299u; },
+       "a count beyond 32 bits"},
+      {{"-d", "en_US", "-a", "-i", "utf-8"},
+       [](const Options& o) {
+         return o.dictionary == "en_US" && o.mode == Mode::kPipe;
+       },
+       "editor invocation"},
+      {{"--dictionary=fi"},
+       [](const Options& o) { return o.dictionary == "fi"; },
+       "--dictionary="},
+      {{"x.zvelk"},
+       [](const Options& o) { return o.archive == "x.zvelk"; },
+       "archive"},
+      {{"--", "-odd.zvelk"},
+       [](const Options& o) { return o.archive == "-odd.zvelk"; },
+       "archive after --"},
+      {{"-h"}, [](const Options& o) { return o.help; }, "-h"},
+      {{"--version"}, [](const Options& o) { return o.version; }, "--version"},
+  };
+  for (const Case& c : cases) {
+    ParseResult parsed = ParseOptions(c.args);
+    ASSERT_TRUE(parsed.ok()) << c.what << ": " << parsed.error;
+    EXPECT_TRUE(c.holds(parsed.options)) << c.what;
+  }
+}
+
+TEST(Options, RejectsBadValuesAndCombinations) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error_part;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "--bogus: unknown option"},
+      {{"-x"}, "-x: unknown option"},
+      {{"-n"}, "-n: needs a value"},
+      {{"-n", "-3"}, "-n: expects a whole number"},
+      {{"-n", "3x"}, "got '3x'"},
+      {{"-n", ""}, "-n: expects"},
+      {{"-w", "heavy"}, "-w: expects a number"},
+      {{"-w", "inf"}, "-w: expects a number"},
+      {{"-b", "nan"}, "-b: expects a number"},
+      {{"-t", "-1"}, "-t: expects a number of seconds"},
+      {{"-i", "latin1"}, "only UTF-8"},
+      {{"-a", "-l"}, "cannot be combined"},
+      {{"-l", "--info"}, "cannot be combined"},
+      {{"-a", "--json"}, "only in word mode"},
+      {{"-l", "--raw"}, "only in word mode"},
+      {{"-d", "en", "x.zvelk"}, "not both"},
+      {{"a.zvelk", "b.zvelk"}, "at most one ARCHIVE"},
+  };
+  for (const Case& c : cases) {
+    ParseResult parsed = ParseOptions(c.args);
+    EXPECT_FALSE(parsed.ok()) << c.error_part;
+    EXPECT_NE(parsed.error.find(c.error_part), std::string::npos)
+        << "got: " << parsed.error;
+  }
+}
+
+TEST(Options, UsageDocumentsTheDefaults) {
+  const std::string usage = UsageText();
+  for (const std::string& part :
+       {"default " + std::to_string(kDefaultQueueLimit),
+        "default " + FormatWeight(kDefaultTimeCutoffSeconds),
+        std::string("-n 0 -w -1 -b -1 -t 0"), std::string("VELKTRELL_PATH"),
+        std::string(kDefaultDictionary)}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace
+}  // namespace velk_speller
