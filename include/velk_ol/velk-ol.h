@@ -86,7 +86,7 @@ VELK_OL_DECLARE_TRELL_EXCEPTION(TransitionTableReadingException)
 #undef VELK_OL_DECLARE_TRELL_EXCEPTION
 
 // Archive and metadata exceptions.
-class ZVelkException {
+class VELK_OL_API ZVelkException {
  public:
   std::string message;
   VELK_OL_API ZVelkException();
@@ -95,7 +95,7 @@ class ZVelkException {
 };
 
 #define VELK_OL_DECLARE_ZVELK_EXCEPTION(name)              \
-  class name : public ZVelkException {                     \
+  class VELK_OL_API name : public ZVelkException {                     \
    public:                                                 \
     VELK_OL_API explicit name(const std::string& message); \
   };
