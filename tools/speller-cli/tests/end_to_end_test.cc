@@ -1,0 +1,390 @@
+// Runs velk-speller over archives built at test time: in process through
+// RunSpeller, and as the installed program for exit statuses and the
+// environment.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app.h"
+#include "archive-lookup.h"
+#include "fixture-archive.h"
+
+namespace velk_speller {
+namespace {
+
+using velk_speller_test::FixtureOptions;
+using velk_speller_test::LexiconWord;
+using velk_speller_test::TempDir;
+using velk_speller_test::WriteFile;
+using velk_speller_test::WriteFixtureArchive;
+
+const std::vector<LexiconWord>& Words() {
+  static const std::vector<LexiconWord> words = {
+      {"hello", 0.5f},
+      {"world", 0.5f},
+      {"weld", 1.0f},
+      {"word", 0.25f},
+      {"this", 0.0f},
+      {"is", 0.0f},
+      {"a", 0.0f},
+      {"test", 0.0f},
+      {"set", 0.5f},
+      {"the", 0.0f},
+      {"URL", 0.0f},
+      {"skipped", 0.0f},
+      {"cafe", 0.0f},
+      {"caf\xC3\xA9s", 0.0f},
+      {"and", 0.0f},
+      {"well", 0.0f},
+      {"known", 0.0f},
+      {"words", 0.0f},
+      {"don't", 0.0f},
+      {"cant", 0.5f},
+      {"zonk", 0.0f},
+      {"numbers", 0.0f},
+      {"Paris", 0.0f},
+      {"cats", 0.0f, {"+N+Pl", "+V+Sg3"}},
+      {"cat", 0.5f, {"+N+Sg"}},
+  };
+  return words;
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    archive_ = dir_.File("fixture.zvelk");
+    WriteFixtureArchive(archive_, Words());
+  }
+
+  Outcome Run(std::vector<std::string> args, const std::string& input,
+              const std::vector<std::string>& search = {}) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = RunSpeller(args, in, out, err, search);
+    return {status, out.str(), err.str()};
+  }
+
+  std::vector<std::string> Unlimited(std::vector<std::string> args) {
+    std::vector<std::string> all = {"-n", "0",  "-w", "-1",
+                                    "-b", "-1", "-t", "0"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(archive_);
+    return all;
+  }
+
+  TempDir dir_;
+  std::string archive_;
+};
+
+TEST_F(EndToEndTest, WordModeGivesRankedWeightedSuggestionsInTheWordsCase) {
+  Outcome got = Run(Unlimited({}), "wrld\nHello\nWrld\nPARIS\nparis\nxqzvk\n");
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out,
+            "wrld: incorrect: world (1.5), weld (2)\n"
+            "Hello: correct\n"
+            "Wrld: incorrect: World (1.5), Weld (2)\n"
+            "PARIS: correct\n"
+            "paris: incorrect: Paris (1)\n"
+            "xqzvk: incorrect, no suggestions\n");
+}
+
+TEST_F(EndToEndTest, LimitsReachTheSearch) {
+  Outcome one = Run({"-n", "1", archive_}, "wrld\n");
+  EXPECT_EQ(one.out, "wrld: incorrect: world (1.5)\n");
+  Outcome light = Run({"-w", "1.75", archive_}, "wrld\n");
+  EXPECT_EQ(light.out, "wrld: incorrect: world (1.5)\n");
+  Outcome all = Run(Unlimited({}), "wrld\n");
+  EXPECT_EQ(all.out, "wrld: incorrect: world (1.5), weld (2)\n");
+}
+
+TEST_F(EndToEndTest, JsonCarriesAnalysesAndSuggestionAnalyses) {
+  Outcome got = Run(Unlimited({"--json", "--analyse", "--suggest-analyses"}),
+                    "Cats\ncata\n");
+  ASSERT_EQ(got.status, 0) << got.err;
+  std::istringstream lines(got.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  nlohmann::json cats = nlohmann::json::parse(line);
+  EXPECT_EQ(cats["word"], "Cats");
+  EXPECT_EQ(cats["correct"], true);
+  EXPECT_TRUE(cats["suggestions"].empty());
+  ASSERT_EQ(cats["analyses"].size(), 2u);
+  std::set<std::string> analyses = {cats["analyses"][0]["analysis"],
+                                    cats["analyses"][1]["analysis"]};
+  EXPECT_EQ(analyses, (std::set<std::string>{"cats+N+Pl", "cats+V+Sg3"}));
+  EXPECT_TRUE(cats["suggestion_analyses"].empty());
+
+  ASSERT_TRUE(std::getline(lines, line));
+  nlohmann::json cata = nlohmann::json::parse(line);
+  EXPECT_EQ(cata["correct"], false);
+  ASSERT_EQ(cata["suggestions"].size(), 2u);
+  EXPECT_EQ(cata["suggestions"][0]["word"], "cats");
+  EXPECT_EQ(cata["suggestions"][0]["weight"], 1.0);
+  EXPECT_EQ(cata["suggestions"][1]["word"], "cat");
+  EXPECT_EQ(cata["suggestions"][1]["weight"], 1.5);
+  ASSERT_EQ(cata["suggestion_analyses"].size(), 3u);
+  EXPECT_EQ(cata["suggestion_analyses"][2]["word"], "cat");
+  EXPECT_EQ(cata["suggestion_analyses"][2]["analysis"], "cat+N+Sg");
+  EXPECT_EQ(cata["suggestion_analyses"][2]["weight"], 0.5);
+  EXPECT_FALSE(std::getline(lines, line));
+}
+
+TEST_F(EndToEndTest, RawModeShowsTheLibrarysOwnAnswers) {
+  Outcome got = Run(Unlimited({"--raw"}), "Hello\nwrld\n");
+  EXPECT_EQ(got.out,
+            "Hello: incorrect, no suggestions\n"
+            "wrld: incorrect: world (1.5), weld (2)\n");
+}
+
+TEST_F(EndToEndTest, ListModeFindsMisspellingsInRunningText) {
+  Outcome got = Run({"-l", archive_},
+                    "Hello wrld, the URL http://wrld.example/ is skipped.\n"
+                    "A well-knwn test; wrld again, 42 times.\n");
+  EXPECT_EQ(got.out, "wrld\nknwn\nwrld\nagain\ntimes\n");
+}
+
+TEST_F(EndToEndTest, InfoPrintsTheMetadataDump) {
+  Outcome got = Run({"--info", archive_}, "");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out.rfind("locale: en-US\nversion: 1.0 [vcsrev: 1]\n", 0), 0u)
+      << got.out;
+  EXPECT_NE(got.out.find("title [en]: Fixture speller\n"), std::string::npos);
+  EXPECT_NE(got.out.find("errmodel[default] [id: errmodel.default.hfst]\n"),
+            std::string::npos);
+}
+
+TEST_F(EndToEndTest, DictionaryNamesAreLookedUpInTheSearchDirectories) {
+  TempDir other;
+  WriteFixtureArchive(dir_.File("en-US.zvelk"), Words());
+  WriteFixtureArchive(other.File("en-US.zvelk"), {{"only", 0.0f}});
+  const std::vector<std::string> first_other = {other.path(), dir_.path()};
+  const std::vector<std::string> first_dir = {dir_.path(), other.path()};
+  // The first directory that holds the name wins; with no name, en-US.
+  EXPECT_EQ(Run({}, "hello\n", first_dir).out, "hello: correct\n");
+  EXPECT_EQ(Run({}, "hello\n", first_other).out,
+            "hello: incorrect, no suggestions\n");
+  // Editors pass locale names with '_'.
+  EXPECT_EQ(Run({"-d", "en_US"}, "hello\n", first_dir).out, "hello: correct\n");
+  EXPECT_EQ(Run({"-d", "fixture"}, "hello\n", first_other).out,
+            "hello: correct\n");
+
+  Outcome missing = Run({"-d", "fi"}, "hello\n", first_dir);
+  EXPECT_EQ(missing.status, kExitNoSpeller);
+  EXPECT_EQ(missing.err,
+            "velk-speller: fi.zvelk: no speller archive of that "
+            "name in " +
+                dir_.path() + ":" + other.path() + "\n");
+}
+
+TEST(SearchDirectories, PutsVelktrellPathFirstThenTheDataDirectories) {
+  EXPECT_EQ(SearchDirectories("/a::/b/", "/usr/share/velktrell", "/build/data"),
+            (std::vector<std::string>{"/a", "/b/", "/usr/share/velktrell",
+                                      "/build/data"}));
+  EXPECT_EQ(SearchDirectories("", "/i", "/b"),
+            (std::vector<std::string>{"/i", "/b"}));
+}
+
+// ---------------------------------------------------------------------------
+// The program itself.
+
+class ProgramTest : public EndToEndTest {
+ protected:
+  Outcome Program(const std::string& args, const std::string& input,
+                  const std::string& environment = "") {
+    const std::string in = dir_.File("stdin");
+    const std::string out = dir_.File("stdout");
+    const std::string err = dir_.File("stderr");
+    WriteFile(in, input);
+    const std::string command = environment + " " VELK_SPELLER_BINARY " " +
+                                args + " <" + in + " >" + out + " 2>" + err;
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(err)};
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineAndStatusTwo) {
+  const std::string garbage = dir_.File("garbage.zvelk");
+  WriteFile(garbage, std::string(300, '\x07'));
+  const std::string empty_zip = dir_.File("empty.zvelk");
+  // A zip without any member (only the end-of-directory record).
+  WriteFile(empty_zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  const std::string directory = dir_.path();
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {dir_.File("missing.zvelk"), "Archive not OK"},
+      {garbage, "Archive not OK"},
+      {empty_zip, "No automata found in zip"},
+      {directory, "Archive not OK"},
+  };
+  for (const Case& c : cases) {
+    Outcome got = Program("'" + c.path + "'", "hello\n");
+    EXPECT_EQ(got.status, 2) << c.path;
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "velk-speller: " + c.path + ": " + c.reason + "\n");
+  }
+}
+
+TEST_F(ProgramTest, FindsTheDefaultSpellerThroughVelktrellPath) {
+  WriteFixtureArchive(dir_.File("en-US.zvelk"), Words());
+  Outcome got =
+      Program("", "wrld\n", "VELKTRELL_PATH=/nonexistent:" + dir_.path());
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out.rfind("wrld: incorrect: world (1.5)", 0), 0u) << got.out;
+}
+
+TEST_F(ProgramTest, UsageErrorsGiveStatusOne) {
+  Outcome got = Program("--bogus", "");
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err,
+            "velk-speller: --bogus: unknown option\n"
+            "Try 'velk-speller --help'.\n");
+  EXPECT_EQ(Program("--help", "").status, 0);
+}
+
+TEST_F(ProgramTest, InvalidUtf8IsReportedAndTheRestIsChecked) {
+  Outcome got = Program("'" + archive_ + "'", "hello\n\xFF\xFE\nwrld\n");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "velk-speller: line 2: invalid UTF-8, skipped\n");
+  EXPECT_EQ(got.out.rfind("hello: correct\nwrld: incorrect", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The pipe protocol, line for line against the structure of Hunspell's
+// answers to the same text (when Hunspell and its en_US dictionary are
+// installed).
+
+struct PipeLine {
+  char kind;  // '*', '&', '#', or ' ' for the empty line ending an input line
+  std::string word;
+  std::string offset;
+  bool operator==(const PipeLine& o) const {
+    return kind == o.kind && word == o.word && offset == o.offset;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const PipeLine& line) {
+  return os << "{" << line.kind << " " << line.word << " " << line.offset
+            << "}";
+}
+
+// Drops the banner (checking its form) and what may differ between spellers:
+// suggestion counts and lists.
+std::vector<PipeLine> Structure(const std::string& output) {
+  std::vector<PipeLine> lines;
+  std::istringstream in(output);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line.rfind("@(#) International Ispell Version ", 0), 0u) << line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    PipeLine parsed{line.empty() ? ' ' : line[0], "", ""};
+    std::string kind;
+    std::string count;
+    if (parsed.kind == '&') {
+      fields >> kind >> parsed.word >> count >> parsed.offset;
+      if (!parsed.offset.empty() && parsed.offset.back() == ':')
+        parsed.offset.pop_back();
+    } else if (parsed.kind == '#') {
+      fields >> kind >> parsed.word >> parsed.offset;
+    }
+    lines.push_back(parsed);
+  }
+  return lines;
+}
+
+TEST_F(ProgramTest, PipeModeMatchesTheStructureOfHunspellsAnswers) {
+  const std::string input =
+      "Hello wrld, this is a tset.\n"
+      "The URL http://example.com/tset is skipped.\n"
+      "caf\xC3\xA9 wrld and well-knwn words\n"
+      "don't ca'nt\n"
+      "\n"
+      "^tset wrld\n"
+      "!\n"
+      "hello wrld\n"
+      "%\n"
+      "*Zork\n"
+      "Zork zork\n"
+      "@Glorp\n"
+      "Glorp\n"
+      "#\n"
+      "12 numbers xqzvkwjp\n";
+  Outcome ours = Program("-a '" + archive_ + "'", input);
+  ASSERT_EQ(ours.status, 0) << ours.err;
+  const std::vector<PipeLine> expected = {
+      {'*', "", ""},
+      {'&', "wrld", "6"},
+      {'*', "", ""},
+      {'*', "", ""},
+      {'*', "", ""},
+      {'&', "tset", "22"},
+      {' ', "", ""},
+      {'*', "", ""},
+      {'*', "", ""},
+      {'*', "", ""},
+      {'*', "", ""},
+      {' ', "", ""},
+      {'&', "caf\xC3\xA9", "0"},
+      {'&', "wrld", "5"},
+      {'*', "", ""},
+      {'*', "", ""},
+      {'&', "knwn", "19"},
+      {'*', "", ""},
+      {' ', "", ""},
+      {'*', "", ""},
+      {'&', "ca'nt", "6"},
+      {' ', "", ""},
+      {' ', "", ""},
+      {'&', "tset", "1"},
+      {'&', "wrld", "6"},
+      {' ', "", ""},
+      {'&', "wrld", "6"},
+      {' ', "", ""},
+      {'*', "", ""},
+      {'&', "zork", "5"},
+      {' ', "", ""},
+      {'*', "", ""},
+      {' ', "", ""},
+      {'*', "", ""},
+      {'*', "", ""},
+      {'#', "xqzvkwjp", "11"},
+      {' ', "", ""},
+  };
+  EXPECT_EQ(Structure(ours.out), expected) << ours.out;
+
+  const char* dictionary = "/usr/share/hunspell/en_US.dic";
+  if (std::system("command -v hunspell >/dev/null 2>&1") != 0 ||
+      !std::ifstream(dictionary)) {
+    GTEST_SKIP() << "hunspell with en_US is not installed";
+  }
+  const std::string in = dir_.File("hunspell-in");
+  const std::string out = dir_.File("hunspell-out");
+  WriteFile(in, input);
+  ASSERT_EQ(std::system(("hunspell -a -d en_US <" + in + " >" + out).c_str()),
+            0);
+  EXPECT_EQ(Structure(Read(out)), Structure(ours.out));
+}
+
+}  // namespace
+}  // namespace velk_speller
