@@ -331,16 +331,22 @@ TEST(SpellerAnalyse, CollectsOutputsOfEveryAcceptingPath) {
 }
 
 TEST(SpellerAnalyse, IsNotPrunedByAnEarlierCorrection) {
-  WeightedWords words = {{"ab", 5.0f}, {"abc", 0.0f}};
-  Automaton lex = word_list_lexicon(words);
+  // "ab" weighs 5 on its arcs; "cc" nothing. Correcting "cb" ends with a
+  // limit of at most 1, which must not prune the analysis of "ab".
+  Automaton lex = unweighted_lexicon({"ab", "cc"});
+  for (velk_build::Arc& arc : lex.states[0].arcs) {
+    if (lex.symbols[arc.input] == "a") arc.weight = 5.0f;
+  }
   Automaton err = edit_distance_model({"a", "b", "c"}, 1);
   SpellerFixture f(&err, lex);
   Results fresh = f.analyse("ab");
   ASSERT_EQ(fresh, Results({{"ab", 5.0f}}));
   for (int nbest : {0, 1}) {
     for (float max_weight : {-1.0f, 0.5f, 1.0f}) {
-      f.correct("abb", nbest, max_weight, 0.0f);
-      EXPECT_LT(f.speller->current_limit, 5.0f);
+      f.correct("cb", nbest, max_weight, 0.0f);
+      EXPECT_LE(f.speller->current_limit, 1.0f);
+      EXPECT_EQ(f.analyse("ab"), fresh) << nbest << " " << max_weight;
+      EXPECT_TRUE(f.check("ab"));
       EXPECT_EQ(f.analyse("ab"), fresh) << nbest << " " << max_weight;
     }
   }

@@ -1,0 +1,353 @@
+// Speller against a brute-force reference: many random small lexicon and
+// error-model pairs (fixed seeds), every combination of limits.
+//
+// The reference enumerates every complete path of the composition directly
+// on the in-memory automata (no table format involved), keeps each
+// suggestion at its lowest weight, filters by maximum weight and beam, and
+// takes the n best with ties broken by string order. Weights are multiples
+// of 1/4, so every sum is exact in float; results are still compared with a
+// small tolerance.
+//
+// Transitions that consume no input only go to higher-numbered states, so
+// the reference ends without any guard; consuming transitions go anywhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/speller_fixtures.h"
+
+namespace {
+
+using velk_build::Arc;
+using velk_build::Automaton;
+using velk_test::SpellerFixture;
+
+typedef std::vector<std::pair<std::string, float>> Results;
+typedef std::map<std::string, float> BestWeights;
+
+const std::vector<std::string> kLetters = {"a", "b", "c"};
+const float kWeights[] = {0.0f, 0.25f, 0.5f, 1.0f, 1.5f};
+const float kTolerance = 1e-4f;
+
+int pick(std::mt19937& rng, int n) {
+  return std::uniform_int_distribution<int>(0, n - 1)(rng);
+}
+
+bool chance(std::mt19937& rng, int percent) { return pick(rng, 100) < percent; }
+
+float weight(std::mt19937& rng) { return kWeights[pick(rng, 5)]; }
+
+Automaton random_lexicon(std::mt19937& rng) {
+  const std::vector<std::string> epsilon_outputs = {"", "+N", "X"};
+  const std::vector<std::string> outputs = {"a", "b", "c", "X", ""};
+  Automaton a;
+  int states = 2 + pick(rng, 5);
+  for (int i = 0; i < states; ++i) a.add_state();
+  for (int i = 0; i < states; ++i) {
+    int arcs = 1 + pick(rng, 4);
+    for (int k = 0; k < arcs; ++k) {
+      const std::string& in = kLetters[pick(rng, 3)];
+      // Mostly the input itself, sometimes an analysis-like output.
+      const std::string& out =
+          chance(rng, 70) ? in : outputs[pick(rng, int(outputs.size()))];
+      a.add_arc(uint32_t(i), in, out, uint32_t(pick(rng, states)), weight(rng));
+    }
+    if (i + 1 < states && chance(rng, 35)) {
+      a.add_arc(uint32_t(i), "", epsilon_outputs[pick(rng, 3)],
+                uint32_t(i + 1 + pick(rng, states - i - 1)), weight(rng));
+    }
+    if (chance(rng, 60)) a.set_final(uint32_t(i), weight(rng));
+  }
+  return a;
+}
+
+Automaton random_error_model(std::mt19937& rng) {
+  const std::vector<std::string> outputs = {"a", "b", "c", ""};
+  Automaton a;
+  int states = 1 + pick(rng, 3);
+  for (int i = 0; i < states; ++i) a.add_state();
+  for (int i = 0; i < states; ++i) {
+    for (const std::string& x : kLetters) {
+      if (chance(rng, 90)) a.add_arc(uint32_t(i), x, x, uint32_t(i), 0.0f);
+      if (chance(rng, 60)) {
+        a.add_arc(uint32_t(i), x, outputs[pick(rng, 4)],
+                  uint32_t(pick(rng, states)), weight(rng) + 0.25f);
+      }
+    }
+    if (i + 1 < states && chance(rng, 50)) {
+      a.add_arc(uint32_t(i), "", outputs[pick(rng, 4)],
+                uint32_t(i + 1 + pick(rng, states - i - 1)), weight(rng));
+    }
+    if (chance(rng, 75)) a.set_final(uint32_t(i), weight(rng));
+  }
+  a.set_final(uint32_t(states - 1), 0.0f);
+  return a;
+}
+
+// A word list over the letters (which may hold the empty word) with
+// random weights.
+Automaton random_word_list(std::mt19937& rng) {
+  velk_test::WeightedWords words;
+  int count = 4 + pick(rng, 12);
+  for (int k = 0; k < count; ++k) {
+    std::string w;
+    int length = pick(rng, 5);
+    for (int i = 0; i < length; ++i) w += kLetters[pick(rng, 3)];
+    words.emplace_back(w, weight(rng));
+  }
+  return velk_test::word_list_lexicon(words);
+}
+
+// An edit-distance model (at most one or two edits) whose edit arcs are
+// each present by chance and weigh 0.25 or more.
+Automaton random_edit_model(std::mt19937& rng) {
+  Automaton a;
+  int edits = 1 + pick(rng, 2);
+  for (int e = 0; e <= edits; ++e) {
+    a.set_final(a.add_state(), chance(rng, 20) ? weight(rng) : 0.0f);
+  }
+  for (int e = 0; e <= edits; ++e) {
+    uint32_t here = uint32_t(e);
+    for (const std::string& x : kLetters) {
+      a.add_arc(here, x, x, here, 0.0f);
+      if (e == edits) continue;
+      uint32_t there = here + 1;
+      if (chance(rng, 70)) a.add_arc(here, x, "", there, weight(rng) + 0.25f);
+      if (chance(rng, 70)) a.add_arc(here, "", x, there, weight(rng) + 0.25f);
+      for (const std::string& y : kLetters) {
+        if (y != x && chance(rng, 70)) {
+          a.add_arc(here, x, y, there, weight(rng) + 0.25f);
+        }
+      }
+    }
+  }
+  return a;
+}
+
+// Half of the seeds give free-form automata, half a word list with an
+// edit-distance model.
+std::pair<Automaton, Automaton> random_pair(std::mt19937& rng, int seed) {
+  if (seed % 2 == 0) {
+    Automaton lex = random_word_list(rng);
+    return {lex, random_edit_model(rng)};
+  }
+  Automaton lex = random_lexicon(rng);
+  return {lex, random_error_model(rng)};
+}
+
+void keep_best(BestWeights& best, const std::string& s, float w) {
+  auto it = best.find(s);
+  if (it == best.end() || w < it->second) best[s] = w;
+}
+
+// Every suggestion for `word` (a sequence of characters) at its lowest
+// weight.
+BestWeights reference_suggestions(const Automaton& err, const Automaton& lex,
+                                  const std::vector<std::string>& word) {
+  BestWeights best;
+  std::function<void(uint32_t, uint32_t, size_t, const std::string&, float)>
+      walk;
+  // The lexicon steps on `symbol`, emitted by an error-model step to `m`.
+  auto feed = [&](uint32_t m, uint32_t l, size_t i, const std::string& s,
+                  float w, const std::string& symbol) {
+    for (const Arc& arc : lex.states[l].arcs) {
+      if (lex.symbols[arc.input] == symbol) {
+        walk(m, arc.target, i, s + symbol, w + arc.weight);
+      }
+    }
+  };
+  walk = [&](uint32_t m, uint32_t l, size_t i, const std::string& s, float w) {
+    if (i == word.size() && err.states[m].final && lex.states[l].final) {
+      keep_best(best, s,
+                w + lex.states[l].final_weight + err.states[m].final_weight);
+    }
+    for (const Arc& arc : lex.states[l].arcs) {
+      if (arc.input == 0) walk(m, arc.target, i, s, w + arc.weight);
+    }
+    for (const Arc& arc : err.states[m].arcs) {
+      const std::string& in = err.symbols[arc.input];
+      const std::string& out = err.symbols[arc.output];
+      bool consumes = !in.empty();
+      if (consumes && (i >= word.size() || in != word[i])) continue;
+      size_t next = consumes ? i + 1 : i;
+      if (out.empty()) {
+        walk(arc.target, l, next, s, w + arc.weight);
+      } else {
+        feed(arc.target, l, next, s, w + arc.weight, out);
+      }
+    }
+  };
+  walk(0, 0, 0, "", 0.0f);
+  return best;
+}
+
+// Every analysis of `word` (output strings of accepting lexicon paths) at
+// its lowest weight.
+BestWeights reference_analyses(const Automaton& lex,
+                               const std::vector<std::string>& word) {
+  BestWeights best;
+  std::function<void(uint32_t, size_t, const std::string&, float)> walk =
+      [&](uint32_t l, size_t i, const std::string& out, float w) {
+        if (i == word.size() && lex.states[l].final) {
+          keep_best(best, out, w + lex.states[l].final_weight);
+        }
+        for (const Arc& arc : lex.states[l].arcs) {
+          const std::string& in = lex.symbols[arc.input];
+          const std::string& o = lex.symbols[arc.output];
+          if (in.empty()) {
+            walk(arc.target, i, out + o, w + arc.weight);
+          } else if (i < word.size() && in == word[i]) {
+            walk(arc.target, i + 1, out + o, w + arc.weight);
+          }
+        }
+      };
+  walk(0, 0, "", 0.0f);
+  return best;
+}
+
+Results sorted(Results r) {
+  std::sort(r.begin(), r.end(),
+            [](const std::pair<std::string, float>& a,
+               const std::pair<std::string, float>& b) {
+              if (a.second != b.second) return a.second < b.second;
+              return a.first < b.first;
+            });
+  return r;
+}
+
+// The suggestions that `correct` must return under the given limits.
+Results apply_limits(const BestWeights& all, int nbest, float max_weight,
+                     float beam) {
+  if (nbest < 0) return Results();
+  float best = velk_ol::INFINITE_WEIGHT;
+  for (const auto& e : all) best = std::min(best, e.second);
+  Results kept;
+  for (const auto& e : all) {
+    if (max_weight >= 0.0f && e.second > max_weight) continue;
+    if (beam >= 0.0f && e.second > best + beam) continue;
+    kept.push_back(e);
+  }
+  kept = sorted(kept);
+  if (nbest > 0 && kept.size() > size_t(nbest)) kept.resize(size_t(nbest));
+  return kept;
+}
+
+std::string describe(const Results& r) {
+  std::string out;
+  for (const auto& e : r) {
+    out += "  " + e.first + " " + std::to_string(e.second) + "\n";
+  }
+  return out.empty() ? "  (none)\n" : out;
+}
+
+// Equal strings in the same order, weights within the tolerance.
+::testing::AssertionResult same_results(const Results& expected,
+                                        const Results& actual) {
+  bool same = expected.size() == actual.size();
+  for (size_t i = 0; same && i < expected.size(); ++i) {
+    same = expected[i].first == actual[i].first &&
+           std::fabs(expected[i].second - actual[i].second) <= kTolerance;
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected\n"
+                                       << describe(expected) << "actual\n"
+                                       << describe(actual);
+}
+
+std::string join(const std::vector<std::string>& chars) {
+  std::string s;
+  for (const std::string& c : chars) s += c;
+  return s;
+}
+
+std::vector<std::string> random_word(std::mt19937& rng) {
+  std::vector<std::string> word;
+  int length = pick(rng, 5);
+  for (int i = 0; i < length; ++i) {
+    // Now and then a character that neither transducer knows.
+    word.push_back(chance(rng, 5) ? "d" : kLetters[pick(rng, 3)]);
+  }
+  return word;
+}
+
+struct Limits {
+  int nbest;
+  float max_weight;
+  float beam;
+};
+
+std::vector<Limits> every_limit_combination() {
+  std::vector<Limits> all;
+  for (int nbest : {-1, 0, 1, 2, 3}) {
+    for (float max_weight : {-1.0f, 0.0f, 0.75f, 1.5f, 3.0f}) {
+      for (float beam : {-1.0f, 0.0f, 0.5f, 1.25f}) {
+        all.push_back({nbest, max_weight, beam});
+      }
+    }
+  }
+  return all;
+}
+
+const int kPairs = 600;
+const int kWordsPerPair = 10;
+
+TEST(SpellerDifferential, CorrectMatchesTheBruteForceReference) {
+  std::vector<Limits> limits = every_limit_combination();
+  for (int seed = 1; seed <= kPairs; ++seed) {
+    std::mt19937 rng(seed);
+    std::pair<Automaton, Automaton> pair = random_pair(rng, seed);
+    const Automaton& lex = pair.first;
+    const Automaton& err = pair.second;
+    // One speller for all words and limits, so cache entries filled under
+    // one set of limits serve the others.
+    SpellerFixture f(&err, lex);
+    for (int w = 0; w < kWordsPerPair; ++w) {
+      std::vector<std::string> word = random_word(rng);
+      BestWeights all = reference_suggestions(err, lex, word);
+      std::shuffle(limits.begin(), limits.end(), rng);
+      for (const Limits& l : limits) {
+        Results expected = apply_limits(all, l.nbest, l.max_weight, l.beam);
+        Results actual =
+            sorted(f.correct(join(word), l.nbest, l.max_weight, l.beam));
+        ASSERT_TRUE(same_results(expected, actual))
+            << "seed " << seed << " word \"" << join(word) << "\" nbest "
+            << l.nbest << " max " << l.max_weight << " beam " << l.beam;
+      }
+    }
+  }
+}
+
+TEST(SpellerDifferential, AnalyseAndCheckMatchTheBruteForceReference) {
+  for (int seed = 1; seed <= kPairs; ++seed) {
+    std::mt19937 rng(seed);
+    std::pair<Automaton, Automaton> pair = random_pair(rng, seed);
+    const Automaton& lex = pair.first;
+    const Automaton& err = pair.second;
+    SpellerFixture with_model(&err, lex);
+    SpellerFixture without_model(nullptr, lex);
+    for (int w = 0; w < kWordsPerPair; ++w) {
+      std::vector<std::string> word = random_word(rng);
+      BestWeights all = reference_analyses(lex, word);
+      Results expected = sorted(Results(all.begin(), all.end()));
+      // An unrelated correction with tight limits first: the analysis
+      // must not inherit its limit.
+      with_model.correct(join(random_word(rng)), 1, 0.25f, 0.0f);
+      for (SpellerFixture* f : {&with_model, &without_model}) {
+        ASSERT_TRUE(same_results(expected, sorted(f->analyse(join(word)))))
+            << "seed " << seed << " word \"" << join(word) << "\""
+            << (f == &without_model ? " without error model" : "");
+        EXPECT_EQ(f->check(join(word)), !expected.empty())
+            << "seed " << seed << " word \"" << join(word) << "\"";
+      }
+    }
+  }
+}
+
+}  // namespace
