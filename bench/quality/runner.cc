@@ -1,0 +1,163 @@
+// runner.cc: timing and scoring of one engine.
+#include "runner.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace velk_bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start)
+      .count();
+}
+
+void set_error(EngineReport* report, const std::string& message) {
+  report->ok = false;
+  std::snprintf(report->error, sizeof report->error, "%s", message.c_str());
+}
+
+// Resident set size of this process in KiB, from /proc; 0 when unknown.
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+void write_details(std::ofstream& out, const Misspelling& pair, size_t rank,
+                   const std::vector<std::string>& suggestions) {
+  out << pair.word << '\t';
+  for (size_t i = 0; i < pair.corrections.size(); ++i)
+    out << (i ? "," : "") << pair.corrections[i];
+  out << '\t' << rank << '\t';
+  for (size_t i = 0; i < suggestions.size(); ++i)
+    out << (i ? "," : "") << suggestions[i];
+  out << '\n';
+}
+
+}  // namespace
+
+EngineReport run_engine(const std::string& name, const EngineConfig& config,
+                        const RunInput& input) {
+  EngineReport report;
+  std::unique_ptr<Engine> engine;
+  Clock::time_point start = Clock::now();
+  try {
+    engine = make_engine(name, config);
+  } catch (const std::exception& e) {
+    set_error(&report, e.what());
+    return report;
+  }
+  report.load_ms = ms_since(start);
+
+  std::ofstream details;
+  if (!input.details_path.empty()) {
+    details.open(input.details_path);
+    if (!details) {
+      set_error(&report, input.details_path + ": cannot write");
+      return report;
+    }
+  }
+  RankTally tally;
+  std::vector<double> times;
+  times.reserve(input.misspellings->size());
+  for (const Misspelling& pair : *input.misspellings) {
+    start = Clock::now();
+    std::vector<std::string> raw = engine->suggest(pair.word);
+    times.push_back(ms_since(start));
+    std::vector<std::string> scored = comparable_suggestions(pair.word, raw);
+    size_t rank = correction_rank(pair, scored);
+    tally.add(rank, scored.empty());
+    if (details) write_details(details, pair, rank, scored);
+  }
+  report.words = tally.words();
+  report.within1 = tally.within(1);
+  report.within5 = tally.within(5);
+  report.within10 = tally.within(10);
+  report.empty = tally.empty();
+  report.median_ms = percentile(times, 50);
+  report.p99_ms = percentile(times, 99);
+
+  start = Clock::now();
+  for (const std::string& word : *input.word_list)
+    report.accepted += engine->check(word) ? 1 : 0;
+  double seconds = ms_since(start) / 1000.0;
+  report.checked = input.word_list->size();
+  report.checks_per_second = seconds > 0 ? double(report.checked) / seconds : 0;
+  report.ok = true;
+  return report;
+}
+
+EngineReport run_engine_isolated(const std::string& name,
+                                 const EngineConfig& config,
+                                 const RunInput& input) {
+  EngineReport report;
+  int fds[2];
+  if (pipe(fds) != 0) {
+    set_error(&report, std::string("pipe: ") + std::strerror(errno));
+    return report;
+  }
+  long base_kib = resident_kib();
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    set_error(&report, std::string("fork: ") + std::strerror(errno));
+    close(fds[0]);
+    close(fds[1]);
+    return report;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    EngineReport result = run_engine(name, config, input);
+    const char* bytes = reinterpret_cast<const char*>(&result);
+    size_t left = sizeof result;
+    while (left > 0) {
+      ssize_t n = write(fds[1], bytes, left);
+      if (n <= 0) _exit(1);
+      bytes += n;
+      left -= size_t(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  char* bytes = reinterpret_cast<char*>(&report);
+  size_t got = 0;
+  while (got < sizeof report) {
+    ssize_t n = read(fds[0], bytes + got, sizeof report - got);
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  struct rusage usage;
+  std::memset(&usage, 0, sizeof usage);
+  wait4(child, &status, 0, &usage);
+  if (got != sizeof report) {
+    report = EngineReport();
+    set_error(&report, name + ": the measuring process died (status " +
+                           std::to_string(status) + ")");
+    return report;
+  }
+  // ru_maxrss is in KiB on Linux.
+  report.peak_mib = double(usage.ru_maxrss - base_kib) / 1024.0;
+  return report;
+}
+
+}  // namespace velk_bench
