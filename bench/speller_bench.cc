@@ -1,0 +1,199 @@
+// Speller speed on a generated lexicon of about 50,000 words (syllable-built,
+// fixed seed, so every run measures the same data) with an edit-distance-2
+// error model over its 26 letters.
+//
+//   speller_bench [--benchmark_filter=...]
+//
+// Misspellings are lexicon words with one or two random edits. "Cold" runs
+// each correction on a fresh speller, so the first-symbol cache entry is
+// built inside the measurement; "warm" runs reuse one speller whose cache
+// already holds every first symbol.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/speller_fixtures.h"
+
+namespace {
+
+// Size of the generated lexicon and of each sample of words.
+const size_t kLexiconWords = 50000;
+const size_t kSampleWords = 256;
+const unsigned kSeed = 20261220;
+
+const char* const kOnsets[] = {"b",  "c",  "d",  "f",  "g",  "h",  "j",  "k",
+                               "l",  "m",  "n",  "p",  "r",  "s",  "t",  "v",
+                               "w",  "z",  "br", "ch", "cl", "dr", "fl", "gr",
+                               "pl", "pr", "qu", "sh", "sk", "sp", "st", "str",
+                               "th", "tr", "x",  "y",  ""};
+const char* const kVowels[] = {"a",  "e",  "i",  "o",  "u",  "y",
+                               "ai", "ea", "ee", "io", "ou", "oo"};
+const char* const kCodas[] = {"",   "",   "",   "n",  "r",  "s",
+                              "t",  "l",  "m",  "nd", "ng", "nt",
+                              "rk", "st", "ck", "ss", "x",  "ght"};
+
+template <size_t N>
+const char* pick(std::mt19937& rng, const char* const (&table)[N]) {
+  return table[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
+}
+
+std::string generate_word(std::mt19937& rng) {
+  std::string w;
+  int syllables = std::uniform_int_distribution<int>(1, 4)(rng);
+  for (int s = 0; s < syllables; ++s) {
+    w += pick(rng, kOnsets);
+    w += pick(rng, kVowels);
+    w += pick(rng, kCodas);
+  }
+  return w;
+}
+
+std::string misspell(std::mt19937& rng, std::string w, int edits) {
+  std::uniform_int_distribution<int> letter('a', 'z');
+  for (int e = 0; e < edits; ++e) {
+    size_t at = std::uniform_int_distribution<size_t>(0, w.size())(rng);
+    switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+      case 0:
+        w.insert(w.begin() + long(at), char(letter(rng)));
+        break;
+      case 1:
+        if (at < w.size()) w.erase(at, 1);
+        break;
+      default:
+        if (at < w.size()) w[at] = char(letter(rng));
+        break;
+    }
+  }
+  return w;
+}
+
+struct Data {
+  velk_build::Automaton lexicon;
+  velk_build::Automaton error_model;
+  std::vector<std::string> words;         // sample of lexicon words
+  std::vector<std::string> misspellings;  // one or two edits from them
+  std::string lexicon_bytes;
+  std::string error_model_bytes;
+  std::unique_ptr<velk_test::SpellerFixture> warm;
+
+  Data() {
+    std::mt19937 rng(kSeed);
+    std::set<std::string> unique;
+    while (unique.size() < kLexiconWords) unique.insert(generate_word(rng));
+    velk_test::WeightedWords weighted;
+    std::uniform_int_distribution<int> tenths(0, 30);
+    for (const std::string& w : unique) {
+      weighted.emplace_back(w, float(tenths(rng)) / 10.0f);
+    }
+    lexicon = velk_test::word_list_lexicon(weighted);
+    std::vector<std::string> letters;
+    for (char c = 'a'; c <= 'z'; ++c) letters.push_back(std::string(1, c));
+    error_model = velk_test::edit_distance_model(letters, 2, 1.0f);
+
+    std::vector<std::string> all(unique.begin(), unique.end());
+    std::uniform_int_distribution<size_t> any(0, all.size() - 1);
+    for (size_t i = 0; i < kSampleWords; ++i) {
+      const std::string& w = all[any(rng)];
+      words.push_back(w);
+      misspellings.push_back(misspell(rng, w, 1 + int(i % 2)));
+    }
+    lexicon_bytes = velk_build::write_optimized_lookup(lexicon);
+    error_model_bytes = velk_build::write_optimized_lookup(error_model);
+    warm.reset(new velk_test::SpellerFixture(&error_model, lexicon));
+    // Fill every first-symbol entry the samples need.
+    for (const std::string& w : misspellings) warm->correct(w, 1);
+  }
+};
+
+Data& data() {
+  static Data d;
+  return d;
+}
+
+void BM_Check(benchmark::State& state) {
+  Data& d = data();
+  const std::vector<std::string>& words =
+      state.range(0) ? d.words : d.misspellings;
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(d.warm->check(words[i++ % words.size()]));
+  }
+}
+BENCHMARK(BM_Check)->Arg(1)->Arg(0)->ArgNames({"correct_words"});
+
+struct Limits {
+  int nbest;
+  float max_weight;
+  float beam;
+};
+const Limits kLimits[] = {
+    {0, -1.0f, -1.0f},  // none
+    {5, -1.0f, -1.0f},  // five best
+    {0, 2.0f, -1.0f},   // maximum weight 2
+    {5, 3.0f, 1.0f},    // five best, maximum weight 3, beam 1
+};
+
+void BM_CorrectWarm(benchmark::State& state) {
+  Data& d = data();
+  const Limits& l = kLimits[state.range(0)];
+  size_t i = 0;
+  size_t found = 0;
+  for (auto _ : state) {
+    found += d.warm
+                 ->correct(d.misspellings[i++ % d.misspellings.size()], l.nbest,
+                           l.max_weight, l.beam)
+                 .size();
+  }
+  state.counters["suggestions"] =
+      benchmark::Counter(double(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CorrectWarm)
+    ->DenseRange(0, 3)
+    ->ArgNames({"limits"})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_CorrectCold(benchmark::State& state) {
+  Data& d = data();
+  const Limits& l = kLimits[state.range(0)];
+  size_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<char> lexicon_copy(d.lexicon_bytes.begin(),
+                                   d.lexicon_bytes.end());
+    std::vector<char> model_copy(d.error_model_bytes.begin(),
+                                 d.error_model_bytes.end());
+    velk_ol::Transducer lexicon(lexicon_copy.data(), lexicon_copy.size());
+    velk_ol::Transducer model(model_copy.data(), model_copy.size());
+    std::unique_ptr<velk_ol::Speller> fresh(
+        new velk_ol::Speller(&model, &lexicon));
+    std::string word = d.misspellings[i++ % d.misspellings.size()];
+    word.push_back('\0');
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        fresh->correct(&word[0], l.nbest, l.max_weight, l.beam));
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CorrectCold)
+    ->DenseRange(0, 3)
+    ->ArgNames({"limits"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Analyse(benchmark::State& state) {
+  Data& d = data();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(d.warm->analyse(d.words[i++ % d.words.size()]));
+  }
+}
+BENCHMARK(BM_Analyse);
+
+}  // namespace
+
+BENCHMARK_MAIN();
