@@ -28,6 +28,10 @@ int RunSpeller(const std::vector<std::string>& args, std::istream& in,
     out << UsageText();
     return kExitOk;
   }
+  if (options.ispell_version) {
+    out << PipeBanner() << "\n";
+    return kExitOk;
+  }
   if (options.version) {
     out << "velk-speller " VELK_SPELLER_VERSION "\n";
     return kExitOk;

@@ -120,6 +120,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       {"-h", &Options::help},
       {"--help", &Options::help},
       {"--version", &Options::version},
+      {"-v", &Options::ispell_version},
+      {"-vv", &Options::ispell_version},
+      // Editors' ispell settings may pass these run-together word switches;
+      // every word is checked on its own, so they change nothing.
+      {"-B", &Options::ignored},
+      {"-C", &Options::ignored},
   };
   bool mode_set = false;
   bool options_ended = false;
@@ -223,8 +229,14 @@ Speller:
                         (separated by ':'), then the installed data directory,
                         then the build tree's
   -i, --encoding ENC    input encoding; only UTF-8 is accepted
+  -v, -vv               show the version as the pipe protocol's banner
+  -B, -C                accepted for editors, no effect
   -h, --help            show this text
   --version             show the version
+
+A Title or UPPER case word that is not accepted as written is also checked,
+and searched for suggestions, in lower case (UPPER: and in Title case), so
+its search time can be up to three times the cutoff.
 
 Exit status: 0 on success, 1 for a usage error, 2 when the archive cannot be
 loaded. Lines that are not valid UTF-8 are reported on standard error and

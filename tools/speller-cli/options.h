@@ -45,6 +45,8 @@ struct Options {
   std::string dictionary;  // -d NAME
   bool help = false;
   bool version = false;
+  bool ispell_version = false;  // -v, -vv: the pipe banner, as editors ask
+  bool ignored = false;         // -B, -C
 };
 
 struct ParseResult {

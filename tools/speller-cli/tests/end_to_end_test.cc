@@ -104,6 +104,8 @@ TEST_F(EndToEndTest, LimitsReachTheSearch) {
   EXPECT_EQ(one.out, "wrld: incorrect: world (1.5)\n");
   Outcome light = Run({"-w", "1.75", archive_}, "wrld\n");
   EXPECT_EQ(light.out, "wrld: incorrect: world (1.5)\n");
+  Outcome beam = Run({"-b", "0.25", archive_}, "wrld\n");
+  EXPECT_EQ(beam.out, "wrld: incorrect: world (1.5)\n");
   Outcome all = Run(Unlimited({}), "wrld\n");
   EXPECT_EQ(all.out, "wrld: incorrect: world (1.5), weld (2)\n");
 }
@@ -227,6 +229,10 @@ TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineAndStatusTwo) {
   // A zip without any member (only the end-of-directory record).
   WriteFile(empty_zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
   const std::string directory = dir_.path();
+  const std::string truncated = dir_.File("truncated.zvelk");
+  velk_speller_test::WriteZip(truncated, {{"acceptor.default.x", "VELK3\x01"}});
+  const std::string bad_index = dir_.File("bad-index.zvelk");
+  velk_speller_test::WriteZip(bad_index, {{"index.xml", "<oops>"}});
   struct Case {
     std::string path;
     std::string reason;
@@ -236,6 +242,8 @@ TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineAndStatusTwo) {
       {garbage, "Archive not OK"},
       {empty_zip, "No automata found in zip"},
       {directory, "Archive not OK"},
+      {truncated, "HeaderParsingException: Header ended unexpectedly"},
+      {bad_index, "Reading XML from memory"},
   };
   for (const Case& c : cases) {
     Outcome got = Program("'" + c.path + "'", "hello\n");
@@ -260,6 +268,14 @@ TEST_F(ProgramTest, UsageErrorsGiveStatusOne) {
             "velk-speller: --bogus: unknown option\n"
             "Try 'velk-speller --help'.\n");
   EXPECT_EQ(Program("--help", "").status, 0);
+}
+
+TEST_F(ProgramTest, AnswersTheEditorsVersionProbeWithoutLoadingASpeller) {
+  Outcome got = Program("-vv", "", "VELKTRELL_PATH=/nonexistent");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out.rfind("@(#) International Ispell Version 3.2.06 ", 0), 0u)
+      << got.out;
+  EXPECT_EQ(got.out.find('\n'), got.out.size() - 1);
 }
 
 TEST_F(ProgramTest, InvalidUtf8IsReportedAndTheRestIsChecked) {

@@ -117,6 +117,31 @@ void Check(archive* a, int status, const char* what) {
   }
 }
 
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return std::remove(path);
+}
+
+}  // namespace
+
+void WriteFixtureArchive(const std::string& path,
+                         const std::vector<LexiconWord>& words,
+                         const FixtureOptions& options) {
+  std::set<std::string> alphabet;
+  for (const LexiconWord& entry : words) {
+    for (const std::string& c : Characters(entry.word)) alphabet.insert(c);
+  }
+  std::vector<std::pair<std::string, std::string>> members;
+  members.emplace_back("index.xml", IndexXml(options));
+  members.emplace_back("acceptor.default.hfst",
+                       velk_build::write_optimized_lookup(Lexicon(words)));
+  if (options.error_model) {
+    members.emplace_back("errmodel.default.hfst",
+                         velk_build::write_optimized_lookup(
+                             EditDistanceOne(alphabet, options.edit_weight)));
+  }
+  WriteZip(path, members);
+}
+
 void WriteZip(const std::string& path,
               const std::vector<std::pair<std::string, std::string>>& members) {
   archive* a = archive_write_new();
@@ -144,31 +169,6 @@ void WriteZip(const std::string& path,
     throw;
   }
   archive_write_free(a);
-}
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  return std::remove(path);
-}
-
-}  // namespace
-
-void WriteFixtureArchive(const std::string& path,
-                         const std::vector<LexiconWord>& words,
-                         const FixtureOptions& options) {
-  std::set<std::string> alphabet;
-  for (const LexiconWord& entry : words) {
-    for (const std::string& c : Characters(entry.word)) alphabet.insert(c);
-  }
-  std::vector<std::pair<std::string, std::string>> members;
-  members.emplace_back("index.xml", IndexXml(options));
-  members.emplace_back("acceptor.default.hfst",
-                       velk_build::write_optimized_lookup(Lexicon(words)));
-  if (options.error_model) {
-    members.emplace_back("errmodel.default.hfst",
-                         velk_build::write_optimized_lookup(
-                             EditDistanceOne(alphabet, options.edit_weight)));
-  }
-  WriteZip(path, members);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

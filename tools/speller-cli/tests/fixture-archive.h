@@ -5,6 +5,7 @@
 #define VELK_SPELLER_CLI_TESTS_FIXTURE_ARCHIVE_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk_speller_test {
@@ -28,6 +29,10 @@ struct FixtureOptions {
 void WriteFixtureArchive(const std::string& path,
                          const std::vector<LexiconWord>& words,
                          const FixtureOptions& options = {});
+
+// Writes a zip archive of (member name, bytes) pairs, in that order.
+void WriteZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& members);
 
 // Writes `bytes` to `path` as they are.
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -80,6 +80,10 @@ TEST(Options, ParsesEveryOptionInEachSpelling) {
        "archive after --"},
       {{"-h"}, [](const Options& o) { return o.help; }, "-h"},
       {{"--version"}, [](const Options& o) { return o.version; }, "--version"},
+      {{"-vv"}, [](const Options& o) { return o.ispell_version; }, "-vv"},
+      {{"-a", "-B", "-C"},
+       [](const Options& o) { return o.mode == Mode::kPipe; },
+       "run-together switches"},
   };
   for (const Case& c : cases) {
     ParseResult parsed = ParseOptions(c.args);
