@@ -14,11 +14,16 @@ namespace velk_speller {
 
 namespace {
 
-// Reads one line without its line feed (and without the carriage return of a
-// CRLF ending). False at the end of the input.
-bool ReadLine(std::istream& in, std::string* line) {
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Reads line `number` without its line feed (and without the carriage return
+// of a CRLF ending, or the byte order mark that may open a file). False at
+// the end of the input.
+bool ReadLine(std::istream& in, size_t number, std::string* line) {
   if (!std::getline(in, *line)) return false;
   if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (number == 1 && line->compare(0, 3, kByteOrderMark) == 0)
+    line->erase(0, 3);
   return true;
 }
 
@@ -58,7 +63,7 @@ int RunWordMode(const ModeContext& context, std::istream& in, std::ostream& out,
   WordChecker& checker =
       options.raw ? *context.speller : static_cast<WordChecker&>(folding);
   std::string line;
-  for (size_t number = 1; ReadLine(in, &line); ++number) {
+  for (size_t number = 1; ReadLine(in, number, &line); ++number) {
     if (!CheckEncoding(line, number, err)) continue;
     WordReport report;
     report.word = options.raw ? line : Trim(line);
@@ -90,7 +95,7 @@ int RunPipeMode(const ModeContext& context, std::istream& in, std::ostream& out,
   out << PipeBanner() << "\n";
   out.flush();
   std::string line;
-  for (size_t number = 1; ReadLine(in, &line); ++number) {
+  for (size_t number = 1; ReadLine(in, number, &line); ++number) {
     if (!CheckEncoding(line, number, err)) {
       out << "\n";
       out.flush();
@@ -145,7 +150,7 @@ int RunListMode(const ModeContext& context, std::istream& in, std::ostream& out,
   CaseFoldingChecker checker(context.speller, context.mapper,
                              context.options->limits.queue_limit);
   std::string line;
-  for (size_t number = 1; ReadLine(in, &line); ++number) {
+  for (size_t number = 1; ReadLine(in, number, &line); ++number) {
     if (!CheckEncoding(line, number, err)) continue;
     for (const Token& token : context.tokenizer->Split(line)) {
       if (token.kind == TokenKind::kWord && !checker.Spell(token.text))

@@ -145,6 +145,17 @@ TEST_F(ModesTest, WordModeAnswersOneReadableLinePerWord) {
             (std::vector<std::string>{"wrld", "HELO", "helo", "Helo", "xqzt"}));
 }
 
+TEST_F(ModesTest, EveryModeDropsTheByteOrderMarkOfTheFirstLine) {
+  const std::string input = "\xEF\xBB\xBFhello wrld\n\xEF\xBB\xBFwrld\n";
+  // Elsewhere the mark is no part of a word, but it is a character.
+  EXPECT_EQ(Run(RunListMode, input).out, "wrld\nwrld\n");
+  EXPECT_EQ(Run(RunPipeMode, input).out, PipeBanner() +
+                                             "\n*\n& wrld 2 6: world, weld\n\n"
+                                             "& wrld 2 1: world, weld\n\n");
+  options_.raw = true;
+  EXPECT_EQ(Run(RunWordMode, "\xEF\xBB\xBFhello\n").out, "hello: correct\n");
+}
+
 TEST_F(ModesTest, WordModeSuggestsForCorrectWordsWhenAlwaysAsked) {
   options_.suggest_always = true;
   speller_.suggestions["hello"] = {{"hello", 0.0f}, {"hallo", 1.0f}};
