@@ -1,0 +1,484 @@
+// cli.cc: subcommands of velk-build.
+#include "cli.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "build-error.h"
+#include "errmodel-builder.h"
+#include "fst-bridge.h"
+#include "lexicon-builder.h"
+#include "ol-writer.h"
+#include "progress.h"
+#include "text-input.h"
+#include "zvelk-writer.h"
+
+namespace velk_build {
+
+namespace {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const char kUsage[] =
+    "usage: velk-build COMMAND [options]\n"
+    "commands:\n"
+    "  lexicon WORDS -o FILE    word list to a lexicon transducer\n"
+    "  errmodel -o FILE         edit-distance error model\n"
+    "  att FILE -o FILE         AT&T text to a transducer\n"
+    "  print FILE [-o FILE]     transducer to AT&T text\n"
+    "  archive -o OUT.zvelk --acceptor FILE [--errmodel FILE]\n"
+    "  speller WORDS -o OUT.zvelk  word list to a speller archive\n"
+    "'velk-build COMMAND --help' describes a command.\n";
+
+const char kLexiconOptions[] =
+    "  --counts              lines are word[<TAB>count]; weight "
+    "-ln(count/total)\n"
+    "  --weights             lines are word<TAB>weight\n"
+    "  --frequencies FREQS   counts for the words of a plain list, from lines\n"
+    "                        word<TAB>count\n"
+    "  --analyses            lines are surface<TAB>analysis[<TAB>weight]\n"
+    "  --missing-count C     count given to a word without one (default 0.5)\n"
+    "  --multichar A,B,...   multi-character symbols (tags such as +N)\n";
+
+const char kErrmodelOptions[] =
+    "  --alphabet STRING     the characters of STRING\n"
+    "  --alphabet-from LEX   the input symbols of a lexicon file\n"
+    "  --edits K             at most K edits (default 2, at most 5)\n"
+    "  --insertion W         weight of inserting a symbol (default 3)\n"
+    "  --deletion W          weight of deleting a symbol (default 3)\n"
+    "  --substitution W      weight of replacing a symbol (default 3)\n"
+    "  --transposition W     weight of swapping two neighbours (default 2.5)\n"
+    "  --keyboard qwerty     neighbouring keys substitute at\n"
+    "  --keyboard-substitution W  (default 2)\n"
+    "  --case-substitution W replacing a letter by its other case (default "
+    "0.5)\n"
+    "  --train PAIRS         estimate weights from misspelling<TAB>correction\n"
+    "  --weights-file FILE   name=value lines with the settings above\n"
+    "                        (names without the dashes); options override it\n";
+
+const char kMetadataOptions[] =
+    "  --id ID               automaton id (default 'default')\n"
+    "  --locale L --title T --description D --version V --date D\n"
+    "  --producer P          index.xml metadata\n";
+
+struct Command {
+  const char* name;
+  const char* synopsis;
+  const char* options;
+  std::set<std::string> valued;
+  std::set<std::string> flags;
+  size_t positional;
+};
+
+const std::set<std::string> kLexiconValued{"--multichar", "--frequencies",
+                                           "--missing-count"};
+const std::set<std::string> kLexiconFlags{"--counts", "--weights",
+                                          "--analyses"};
+const std::set<std::string> kErrmodelValued{"--alphabet",
+                                            "--alphabet-from",
+                                            "--edits",
+                                            "--insertion",
+                                            "--deletion",
+                                            "--substitution",
+                                            "--transposition",
+                                            "--keyboard-substitution",
+                                            "--case-substitution",
+                                            "--keyboard",
+                                            "--train",
+                                            "--weights-file"};
+const std::set<std::string> kMetadataValued{
+    "--id",      "--locale", "--title",   "--description",
+    "--version", "--date",   "--producer"};
+
+std::set<std::string> join(std::initializer_list<std::set<std::string>> sets) {
+  std::set<std::string> all;
+  for (auto& s : sets) all.insert(s.begin(), s.end());
+  return all;
+}
+
+struct Parsed {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;
+  std::set<std::string> flags;
+  bool has(const std::string& k) const { return values.count(k) != 0; }
+  std::string get(const std::string& k, const std::string& d = "") const {
+    auto it = values.find(k);
+    return it == values.end() ? d : it->second;
+  }
+};
+
+Parsed parse(const std::vector<std::string>& args, const Command& c) {
+  Parsed p;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string a = args[i];
+    if (a == "-o") a = "--output";
+    if (a.size() > 1 && a[0] == '-') {
+      std::string value;
+      bool inline_value = false;
+      size_t eq = a.find('=');
+      if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+        value = a.substr(eq + 1);
+        a = a.substr(0, eq);
+        inline_value = true;
+      }
+      if (a == "--help" || c.flags.count(a)) {
+        if (inline_value) throw UsageError(a + " takes no value");
+        p.flags.insert(a);
+      } else if (a == "--output" || c.valued.count(a)) {
+        if (!inline_value) {
+          if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+          value = args[++i];
+        }
+        p.values[a] = value;
+      } else {
+        throw UsageError("unknown option " + a);
+      }
+    } else {
+      p.positional.push_back(a);
+    }
+  }
+  if (!p.flags.count("--help") && p.positional.size() != c.positional)
+    throw UsageError(std::string(c.name) + " takes " +
+                     std::to_string(c.positional) + " file argument" +
+                     (c.positional == 1 ? "" : "s"));
+  return p;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t)
+      .count();
+}
+
+std::string summary(const std::string& what, const WriteStats& s,
+                    double seconds, const std::string& path) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "%s: %zu states, %zu arcs, %zu symbols, index fill %.1f%%, "
+                "%zu bytes, %.2f s",
+                what.c_str(), s.states, s.arcs, s.symbols,
+                100.0 * s.index_fill(), s.bytes, seconds);
+  return std::string(buf) + (path.empty() ? "" : " -> " + path);
+}
+
+LexiconOptions lexicon_options(const Parsed& p) {
+  LexiconOptions o;
+  int forms = int(p.flags.count("--counts")) + int(p.flags.count("--weights")) +
+              int(p.flags.count("--analyses"));
+  if (forms > 1)
+    throw UsageError("--counts, --weights and --analyses exclude each other");
+  if (p.flags.count("--counts")) o.form = WordListForm::kCounts;
+  if (p.flags.count("--weights")) o.form = WordListForm::kWeights;
+  if (p.flags.count("--analyses")) o.form = WordListForm::kAnalyses;
+  if (p.has("--frequencies")) {
+    if (forms) throw UsageError("--frequencies goes with a plain word list");
+    o.frequencies_path = p.get("--frequencies");
+  }
+  if (p.has("--missing-count")) {
+    double c;
+    if (!parse_number(p.get("--missing-count"), &c) || !(c > 0))
+      throw UsageError("--missing-count needs a positive number");
+    o.missing_count = c;
+  }
+  o.multichar = split_list(p.get("--multichar"));
+  return o;
+}
+
+// Error-model settings: the settings file first, then the options.
+ErrorModelOptions errmodel_options(const Parsed& p,
+                                   const std::string* lexicon_bytes) {
+  ErrorModelOptions o;
+  if (p.has("--weights-file")) {
+    std::string f = p.get("--weights-file");
+    apply_settings_file(read_file(f), f, &o);
+  }
+  for (const char* name :
+       {"edits", "insertion", "deletion", "substitution", "transposition",
+        "keyboard-substitution", "case-substitution", "keyboard"}) {
+    std::string opt = std::string("--") + name;
+    if (!p.has(opt)) continue;
+    std::string why;
+    if (!set_error_model_setting(name, p.get(opt), &o, &why))
+      throw UsageError(opt + ": " + why);
+  }
+  if (p.has("--alphabet") && p.has("--alphabet-from"))
+    throw UsageError("--alphabet and --alphabet-from exclude each other");
+  if (p.has("--alphabet")) {
+    std::string s = p.get("--alphabet");
+    if (!valid_utf8(s)) throw UsageError("--alphabet is not valid UTF-8");
+    o.alphabet = alphabet_of_string(s);
+  } else if (p.has("--alphabet-from")) {
+    std::string f = p.get("--alphabet-from");
+    o.alphabet = alphabet_of_lexicon(read_file(f), f);
+  } else if (lexicon_bytes) {
+    o.alphabet = alphabet_of_lexicon(*lexicon_bytes, "lexicon");
+  } else {
+    throw UsageError("errmodel needs --alphabet or --alphabet-from");
+  }
+  if (o.alphabet.empty()) throw BuildError("the alphabet is empty");
+  if (p.has("--train")) {
+    std::string f = p.get("--train");
+    o.trained_weights = train_edit_weights(read_file(f), f, o.alphabet);
+    o.trained = true;
+  }
+  return o;
+}
+
+SpellerMetadata metadata(const Parsed& p) {
+  SpellerMetadata m;
+  m.id = p.get("--id", m.id);
+  if (m.id.find('.') != std::string::npos ||
+      m.id.find('/') != std::string::npos)
+    throw UsageError("--id must not contain '.' or '/'");
+  m.locale = p.get("--locale");
+  m.title = p.get("--title");
+  m.description = p.get("--description");
+  m.version = p.get("--version");
+  m.date = p.get("--date");
+  m.producer = p.get("--producer", m.producer);
+  return m;
+}
+
+std::string output_of(const Parsed& p, const char* command) {
+  if (!p.has("--output") || p.get("--output").empty())
+    throw UsageError(std::string(command) + " needs -o FILE");
+  return p.get("--output");
+}
+
+std::string build_lexicon_bytes(const Parsed& p, Progress* progress,
+                                WriteStats* stats) {
+  LexiconOptions lo = lexicon_options(p);
+  if (progress) progress->phase("reading " + p.positional[0]);
+  auto entries = read_word_list(p.positional[0], lo);
+  Automaton a = build_lexicon(entries, lo, progress);
+  if (progress) progress->phase("writing");
+  WriteOptions wo;
+  wo.weighted = lo.form != WordListForm::kPlain;
+  std::string bytes = write_optimized_lookup(a, wo, stats);
+  if (progress) progress->finish();
+  return bytes;
+}
+
+std::string build_errmodel_bytes(const Parsed& p, const std::string* lexicon,
+                                 WriteStats* stats) {
+  ErrorModelOptions eo = errmodel_options(p, lexicon);
+  Automaton m = build_error_model(eo);
+  return write_optimized_lookup(m, {}, stats);
+}
+
+int command_lexicon(const Parsed& p, std::ostream&, std::ostream& err,
+                    bool show) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string out = output_of(p, "lexicon");
+  Progress progress(show);
+  WriteStats st;
+  std::string bytes = build_lexicon_bytes(p, &progress, &st);
+  write_output_file(out, bytes);
+  err << summary("lexicon", st, seconds_since(t0), out) << "\n";
+  return 0;
+}
+
+int command_errmodel(const Parsed& p, std::ostream&, std::ostream& err, bool) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string out = output_of(p, "errmodel");
+  WriteStats st;
+  std::string bytes = build_errmodel_bytes(p, nullptr, &st);
+  write_output_file(out, bytes);
+  err << summary("errmodel", st, seconds_since(t0), out) << "\n";
+  return 0;
+}
+
+int command_att(const Parsed& p, std::ostream&, std::ostream& err, bool) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string out = output_of(p, "att");
+  const std::string& in = p.positional[0];
+  AttResult r = parse_att(read_file(in), in);
+  WriteOptions wo;
+  wo.weighted = r.has_weights;
+  WriteStats st;
+  std::string bytes = write_optimized_lookup(r.automaton, wo, &st);
+  write_output_file(out, bytes);
+  err << summary("att", st, seconds_since(t0), out) << "\n";
+  return 0;
+}
+
+int command_print(const Parsed& p, std::ostream& out, std::ostream& err, bool) {
+  const std::string& in = p.positional[0];
+  Automaton a = automaton_from_optimized_lookup(read_file(in), in);
+  std::string text = print_att(a);
+  size_t arcs = 0;
+  for (auto& s : a.states) arcs += s.arcs.size();
+  if (p.has("--output")) {
+    write_output_file(p.get("--output"), text);
+  } else {
+    out << text;
+  }
+  err << "print: " << a.states.size() << " states, " << arcs << " arcs, "
+      << a.symbols.size() << " symbols\n";
+  return 0;
+}
+
+int command_archive(const Parsed& p, std::ostream&, std::ostream& err, bool) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string out = output_of(p, "archive");
+  if (!p.has("--acceptor")) throw UsageError("archive needs --acceptor FILE");
+  SpellerMetadata m = metadata(p);
+  std::string acc = read_file(p.get("--acceptor"));
+  std::string em = p.has("--errmodel") ? read_file(p.get("--errmodel")) : "";
+  // Both must load, or the archive would not.
+  automaton_from_optimized_lookup(acc, p.get("--acceptor"));
+  if (!em.empty()) automaton_from_optimized_lookup(em, p.get("--errmodel"));
+  m.acceptor_description = "lexicon from " + p.get("--acceptor");
+  if (!em.empty())
+    m.errmodel_description = "error model from " + p.get("--errmodel");
+  write_zvelk(out, acc, em, m);
+  char buf[200];
+  std::snprintf(buf, sizeof buf,
+                "archive: acceptor %zu bytes, errmodel %zu bytes, %.2f s -> ",
+                acc.size(), em.size(), seconds_since(t0));
+  err << buf << out << "\n";
+  return 0;
+}
+
+int command_speller(const Parsed& p, std::ostream&, std::ostream& err,
+                    bool show) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string out = output_of(p, "speller");
+  SpellerMetadata m = metadata(p);
+  Progress progress(show);
+  WriteStats ls, es;
+  std::string lex = build_lexicon_bytes(p, &progress, &ls);
+  std::string em = build_errmodel_bytes(p, &lex, &es);
+  m.acceptor_description = "lexicon from " + p.positional[0];
+  m.errmodel_description = "edit-distance error model";
+  write_zvelk(out, lex, em, m);
+  err << summary("speller lexicon", ls, seconds_since(t0), "") << "; "
+      << summary("errmodel", es, seconds_since(t0), out) << "\n";
+  return 0;
+}
+
+using Handler = int (*)(const Parsed&, std::ostream&, std::ostream&, bool);
+
+struct Entry {
+  Command command;
+  Handler handler;
+};
+
+const std::vector<Entry>& commands() {
+  static const std::vector<Entry> all{
+      {{"lexicon",
+        "velk-build lexicon WORDS -o FILE [options]\n"
+        "Compiles a UTF-8 word list, one entry a line, into a "
+        "deterministic, minimal,\nweight-pushed lexicon.\n",
+        kLexiconOptions, kLexiconValued, kLexiconFlags, 1},
+       command_lexicon},
+      {{"errmodel",
+        "velk-build errmodel -o FILE [options]\n"
+        "Builds an edit-distance error model over single "
+        "symbols; characters outside\nthe alphabet pass through "
+        "unchanged at no cost.\n",
+        kErrmodelOptions,
+        kErrmodelValued,
+        {},
+        0},
+       command_errmodel},
+      {{"att",
+        "velk-build att FILE -o FILE\n"
+        "Converts AT&T text (src<TAB>dst<TAB>in<TAB>out[<TAB>weight], "
+        "state[<TAB>weight];\nepsilon @0@, @_EPSILON_SYMBOL_@ or <eps>) "
+        "to a transducer.\n",
+        "",
+        {},
+        {},
+        1},
+       command_att},
+      {{"print",
+        "velk-build print FILE [-o OUT]\n"
+        "Prints a transducer as AT&T text (epsilon @0@).\n",
+        "",
+        {},
+        {},
+        1},
+       command_print},
+      {{"archive",
+        "velk-build archive -o OUT.zvelk --acceptor FILE "
+        "[--errmodel FILE] [metadata]\n"
+        "Writes a speller archive with an index.xml.\n",
+        kMetadataOptions,
+        join({kMetadataValued, {"--acceptor", "--errmodel"}}),
+        {},
+        0},
+       command_archive},
+      {{"speller",
+        "velk-build speller WORDS -o OUT.zvelk [options]\n"
+        "Builds lexicon, error model (alphabet from the lexicon) "
+        "and archive in one step.\n",
+        "", join({kLexiconValued, kErrmodelValued, kMetadataValued}),
+        kLexiconFlags, 1},
+       command_speller},
+  };
+  return all;
+}
+
+}  // namespace
+
+void write_output_file(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".part";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    if (!f) throw BuildError(path + ": cannot write");
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+      std::remove(temp.c_str());
+      throw BuildError(path + ": cannot write");
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw BuildError(path + ": cannot write");
+  }
+}
+
+int run_velk_build(const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err, bool show_progress) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? err : out) << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  for (const Entry& e : commands()) {
+    if (args[0] != e.command.name) continue;
+    try {
+      Parsed p = parse(args, e.command);
+      if (p.flags.count("--help")) {
+        out << e.command.synopsis;
+        std::string opts = e.command.options;
+        if (std::string(e.command.name) == "speller")
+          opts = std::string(kLexiconOptions) + kErrmodelOptions +
+                 kMetadataOptions;
+        if (!opts.empty()) out << "options:\n" << opts;
+        return 0;
+      }
+      return e.handler(p, out, err, show_progress);
+    } catch (const UsageError& u) {
+      err << "velk-build " << e.command.name << ": " << u.what() << "\n"
+          << "try 'velk-build " << e.command.name << " --help'\n";
+      return 2;
+    } catch (const BuildError& b) {
+      err << "velk-build " << e.command.name << ": " << b.what() << "\n";
+      return 1;
+    } catch (const std::exception& x) {
+      err << "velk-build " << e.command.name << ": " << x.what() << "\n";
+      return 1;
+    }
+  }
+  err << "velk-build: unknown command '" << args[0] << "'\n" << kUsage;
+  return 2;
+}
+
+}  // namespace velk_build

@@ -1,0 +1,372 @@
+// errmodel-builder.cc: edit-distance error model construction and training.
+#include "errmodel-builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <set>
+#include <unordered_map>
+
+#include "build-error.h"
+#include "fst-bridge.h"
+#include "text-input.h"
+
+namespace velk_build {
+
+namespace {
+
+const char kIdentity[] = "@_IDENTITY_SYMBOL_@";
+// Add-alpha smoothing of trained edit counts.
+constexpr double kTrainingSmoothing = 1.0;
+
+// UTF-8 <-> code point for case mapping; `s` holds one valid character.
+char32_t decode(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t n = utf8_length(p[0]);
+  if (n == 0 || n != s.size()) return 0;
+  if (n == 1) return p[0];
+  char32_t c = p[0] & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
+  return c;
+}
+
+std::string encode(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | c >> 6);
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | c >> 12);
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | c >> 18);
+    s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// The other-case form of a one-character symbol, or "" when it has none.
+std::string other_case(const std::string& s) {
+  static const std::locale loc = [] {
+    try {
+      return std::locale("C.UTF-8");
+    } catch (const std::exception&) {
+      return std::locale::classic();
+    }
+  }();
+  char32_t c = decode(s);
+  if (c == 0 || c > 0xFFFF) return "";
+  wchar_t w = static_cast<wchar_t>(c);
+  const auto& ct = std::use_facet<std::ctype<wchar_t>>(loc);
+  wchar_t o = ct.is(std::ctype_base::upper, w) ? ct.tolower(w) : ct.toupper(w);
+  if (o == w) return "";
+  return encode(static_cast<char32_t>(o));
+}
+
+bool parse_int(const std::string& v, int* out) {
+  double d;
+  if (!parse_number(v, &d) || d != std::floor(d) || std::fabs(d) > 1e6)
+    return false;
+  *out = static_cast<int>(d);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> alphabet_of_lexicon(const std::string& bytes,
+                                             const std::string& file) {
+  FileSymbols fs = read_file_symbols(bytes, file);
+  std::vector<std::string> alphabet;
+  std::set<std::string> seen;
+  for (size_t s = 1; s < fs.input_count && s < fs.names.size(); ++s) {
+    const std::string& name = fs.names[s];
+    if (name.empty()) continue;
+    if (name.size() >= 2 && name.front() == '@' && name.back() == '@')
+      continue;  // flags and reserved symbols
+    if (seen.insert(name).second) alphabet.push_back(name);
+  }
+  return alphabet;
+}
+
+std::vector<std::string> alphabet_of_string(const std::string& text) {
+  std::vector<std::string> alphabet;
+  std::set<std::string> seen;
+  for (auto& c : SymbolSplitter().split(text))
+    if (seen.insert(c).second) alphabet.push_back(c);
+  return alphabet;
+}
+
+bool set_error_model_setting(const std::string& name, const std::string& value,
+                             ErrorModelOptions* options, std::string* why) {
+  if (name == "edits") {
+    int k;
+    if (!parse_int(value, &k) || k < 1 || k > kMaxEdits) {
+      *why =
+          "edits must be a whole number from 1 to " + std::to_string(kMaxEdits);
+      return false;
+    }
+    options->edits = k;
+    return true;
+  }
+  if (name == "keyboard") {
+    if (value != "qwerty" && value != "none") {
+      *why = "unknown keyboard layout '" + value + "' (qwerty or none)";
+      return false;
+    }
+    options->keyboard = value == "none" ? "" : value;
+    return true;
+  }
+  EditWeights& w = options->weights;
+  double* slot = name == "insertion"               ? &w.insertion
+                 : name == "deletion"              ? &w.deletion
+                 : name == "substitution"          ? &w.substitution
+                 : name == "transposition"         ? &w.transposition
+                 : name == "keyboard-substitution" ? &w.keyboard_substitution
+                 : name == "case-substitution"     ? &w.case_substitution
+                                                   : nullptr;
+  if (!slot) {
+    *why = "unknown setting '" + name + "'";
+    return false;
+  }
+  double v;
+  if (!parse_number(value, &v) || v < 0) {
+    *why = name + " must be a non-negative number";
+    return false;
+  }
+  *slot = v;
+  return true;
+}
+
+void apply_settings_file(const std::string& text, const std::string& file,
+                         ErrorModelOptions* options) {
+  auto lines = split_lines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i].substr(0, lines[i].find('#'));
+    auto trim = [](std::string s) {
+      size_t b = s.find_first_not_of(" \t");
+      if (b == std::string::npos) return std::string();
+      size_t e = s.find_last_not_of(" \t");
+      return s.substr(b, e - b + 1);
+    };
+    line = trim(line);
+    if (line.empty()) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos)
+      throw BuildError(file, i + 1, "expected name=value");
+    std::string why;
+    if (!set_error_model_setting(trim(line.substr(0, eq)),
+                                 trim(line.substr(eq + 1)), options, &why))
+      throw BuildError(file, i + 1, why);
+  }
+}
+
+TrainedWeights train_edit_weights(const std::string& text,
+                                  const std::string& file,
+                                  const std::vector<std::string>& alphabet) {
+  using Pair = std::pair<std::string, std::string>;
+  std::map<Pair, double> sub, trans;
+  std::map<std::string, double> ins, del;
+  TrainedWeights t;
+  SymbolSplitter split;
+  auto lines = split_lines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    if (!valid_utf8(line))
+      throw BuildError(file, i + 1, "line is not valid UTF-8");
+    auto f = split_fields(line);
+    if (f.size() != 2 || f[0].empty() || f[1].empty())
+      throw BuildError(file, i + 1,
+                       "expected misspelling<TAB>correction[,correction...]");
+    for (const std::string& correction : split_list(f[1])) {
+      auto a = split.split(f[0]);
+      auto b = split.split(correction);
+      const size_t n = a.size(), m = b.size();
+      // Optimal alignment with adjacent transpositions.
+      std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
+      for (size_t x = 0; x <= n; ++x) d[x][0] = static_cast<int>(x);
+      for (size_t y = 0; y <= m; ++y) d[0][y] = static_cast<int>(y);
+      for (size_t x = 1; x <= n; ++x)
+        for (size_t y = 1; y <= m; ++y) {
+          int best = d[x - 1][y - 1] + (a[x - 1] == b[y - 1] ? 0 : 1);
+          best = std::min(best, d[x - 1][y] + 1);
+          best = std::min(best, d[x][y - 1] + 1);
+          if (x > 1 && y > 1 && a[x - 1] == b[y - 2] && a[x - 2] == b[y - 1] &&
+              a[x - 1] != a[x - 2])
+            best = std::min(best, d[x - 2][y - 2] + 1);
+          d[x][y] = best;
+        }
+      // Walk back, preferring match, substitution, transposition, deletion,
+      // insertion, so that equal alignments count the same edits.
+      size_t x = n, y = m;
+      while (x > 0 || y > 0) {
+        if (x > 0 && y > 0 && a[x - 1] == b[y - 1] &&
+            d[x][y] == d[x - 1][y - 1]) {
+          --x, --y;
+        } else if (x > 0 && y > 0 && d[x][y] == d[x - 1][y - 1] + 1) {
+          sub[{a[x - 1], b[y - 1]}] += 1, ++t.edits;
+          --x, --y;
+        } else if (x > 1 && y > 1 && a[x - 1] == b[y - 2] &&
+                   a[x - 2] == b[y - 1] && a[x - 1] != a[x - 2] &&
+                   d[x][y] == d[x - 2][y - 2] + 1) {
+          trans[{a[x - 2], a[x - 1]}] += 1, ++t.edits;
+          x -= 2, y -= 2;
+        } else if (x > 0 && d[x][y] == d[x - 1][y] + 1) {
+          del[a[x - 1]] += 1, ++t.edits;
+          --x;
+        } else {
+          ins[b[y - 1]] += 1, ++t.edits;
+          --y;
+        }
+      }
+      ++t.pairs;
+    }
+  }
+  // Relative frequency among all possible edits over the alphabet.
+  const double na = static_cast<double>(std::max<size_t>(alphabet.size(), 1));
+  const double possible = 2 * na * (na - 1) + 2 * na;
+  const double denom =
+      static_cast<double>(t.edits) + kTrainingSmoothing * possible;
+  auto weight = [&](double c) {
+    return -std::log((c + kTrainingSmoothing) / denom);
+  };
+  for (auto& [k, c] : sub) t.substitution[k] = weight(c);
+  for (auto& [k, c] : trans) t.transposition[k] = weight(c);
+  for (auto& [k, c] : ins) t.insertion[k] = weight(c);
+  for (auto& [k, c] : del) t.deletion[k] = weight(c);
+  t.unseen = weight(0);
+  return t;
+}
+
+std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
+    const std::string& layout) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (layout != "qwerty") return pairs;
+  // Rows with their horizontal offset in key widths.
+  const std::vector<std::pair<std::string, double>> rows{{"1234567890", 0.0},
+                                                         {"qwertyuiop", 0.5},
+                                                         {"asdfghjkl", 0.75},
+                                                         {"zxcvbnm", 1.25}};
+  struct Key {
+    char c;
+    int row;
+    double x;
+  };
+  std::vector<Key> keys;
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+    for (size_t i = 0; i < rows[r].first.size(); ++i)
+      keys.push_back(Key{rows[r].first[i], r, rows[r].second + double(i)});
+  for (const Key& k : keys)
+    for (const Key& o : keys) {
+      if (k.c == o.c) continue;
+      bool near =
+          (k.row == o.row && std::fabs(k.x - o.x) == 1.0) ||
+          (std::abs(k.row - o.row) == 1 && std::fabs(k.x - o.x) <= 0.75);
+      if (!near) continue;
+      std::string a(1, k.c), b(1, o.c);
+      pairs.emplace_back(a, b);
+      if (std::isalpha(static_cast<unsigned char>(k.c)) &&
+          std::isalpha(static_cast<unsigned char>(o.c))) {
+        auto up = [](char c) {
+          return std::string(1, static_cast<char>(std::toupper(c)));
+        };
+        pairs.emplace_back(up(k.c), up(o.c));
+      }
+    }
+  return pairs;
+}
+
+Automaton build_error_model(const ErrorModelOptions& o) {
+  if (o.alphabet.empty()) throw BuildError("the error model needs an alphabet");
+  if (o.edits < 1 || o.edits > kMaxEdits)
+    throw BuildError("edits must be from 1 to " + std::to_string(kMaxEdits));
+  const std::vector<std::string>& sigma = o.alphabet;
+  const size_t n = sigma.size();
+  const int K = o.edits;
+  const EditWeights& w = o.weights;
+  const TrainedWeights& tw = o.trained_weights;
+
+  std::set<std::pair<std::string, std::string>> near;
+  for (auto& p : keyboard_neighbours(o.keyboard)) near.insert(p);
+  std::unordered_map<std::string, std::string> case_of;
+  for (const auto& s : sigma) case_of[s] = other_case(s);
+
+  auto sub_weight = [&](const std::string& a, const std::string& b) {
+    if (o.trained) {
+      auto it = tw.substitution.find({a, b});
+      if (it != tw.substitution.end()) return it->second;
+    }
+    double v = o.trained ? tw.unseen : w.substitution;
+    if (case_of[a] == b) v = std::min(v, w.case_substitution);
+    if (near.count({a, b})) v = std::min(v, w.keyboard_substitution);
+    return v;
+  };
+  auto one = [&](const std::map<std::string, double>& m, const std::string& a,
+                 double fallback) {
+    if (o.trained) {
+      auto it = m.find(a);
+      return it != m.end() ? it->second : tw.unseen;
+    }
+    return fallback;
+  };
+  auto trans_weight = [&](const std::string& a, const std::string& b) {
+    if (o.trained) {
+      auto it = tw.transposition.find({a, b});
+      return it != tw.transposition.end() ? it->second : tw.unseen;
+    }
+    return w.transposition;
+  };
+
+  Automaton m;
+  // Symbols: the alphabet first, then the identity symbol.
+  std::vector<uint32_t> sym(n);
+  for (size_t i = 0; i < n; ++i) sym[i] = m.symbol(sigma[i]);
+  const uint32_t id = m.symbol(kIdentity);
+  // States: main[k] for k edits made; for k < K, first[k][a] after the first
+  // half of a transposition (a read, nothing written) and second[k][a] after
+  // the second (b read and written, a still owed).
+  std::vector<uint32_t> main(K + 1);
+  for (int k = 0; k <= K; ++k) {
+    main[k] = m.add_state();
+    m.set_final(main[k], 0.0f);
+  }
+  std::vector<std::vector<uint32_t>> first(K), second(K);
+  for (int k = 0; k < K; ++k)
+    for (size_t i = 0; i < n; ++i) {
+      first[k].push_back(m.add_state());
+      second[k].push_back(m.add_state());
+    }
+  auto arc = [&](uint32_t from, uint32_t in, uint32_t out, uint32_t to,
+                 double weight) {
+    m.states[from].arcs.push_back(Arc{in, out, to, static_cast<float>(weight)});
+  };
+  for (int k = 0; k <= K; ++k) {
+    const uint32_t q = main[k];
+    for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
+    arc(q, id, id, q, 0.0);
+    if (k == K) break;
+    const uint32_t r = main[k + 1];
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j)
+        if (i != j) arc(q, sym[i], sym[j], r, sub_weight(sigma[i], sigma[j]));
+      arc(q, sym[i], 0, r, one(tw.deletion, sigma[i], w.deletion));
+      arc(q, 0, sym[i], r, one(tw.insertion, sigma[i], w.insertion));
+      arc(q, id, sym[i], r, o.trained ? tw.unseen : w.substitution);
+      arc(q, sym[i], 0, first[k][i], 0.0);
+      for (size_t j = 0; j < n; ++j)
+        if (i != j)
+          arc(first[k][i], sym[j], sym[j], second[k][i],
+              trans_weight(sigma[i], sigma[j]));
+      arc(second[k][i], 0, sym[i], r, 0.0);
+    }
+    arc(q, id, 0, r, o.trained ? tw.unseen : w.deletion);
+  }
+  return m;
+}
+
+}  // namespace velk_build

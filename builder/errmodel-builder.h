@@ -1,0 +1,98 @@
+// errmodel-builder.h: the edit-distance error model. A transducer over single
+// symbols that copies its input at no cost and may, at most `edits` times,
+// substitute, delete, insert, or transpose two adjacent symbols, each edit
+// at its weight; characters outside the alphabet pass through the identity
+// symbol unchanged at no cost (and may be deleted or replaced like others).
+//
+// States: one main state per number of edits made so far (all final), plus
+// two states per symbol and level for a transposition in progress.
+#ifndef VELK_BUILD_ERRMODEL_BUILDER_H
+#define VELK_BUILD_ERRMODEL_BUILDER_H
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ol-writer.h"
+
+namespace velk_build {
+
+// Upper bound for --edits: the model grows linearly with it, the search
+// exponentially.
+constexpr int kMaxEdits = 5;
+constexpr int kDefaultEdits = 2;
+
+// Weights of each kind of edit (tropical, -ln of a probability-like score).
+struct EditWeights {
+  double insertion = 3.0;
+  double deletion = 3.0;
+  double substitution = 3.0;
+  double transposition = 2.5;
+  // Replacing a key by a neighbouring one on the keyboard layout.
+  double keyboard_substitution = 2.0;
+  // Replacing a letter by the same letter in the other case.
+  double case_substitution = 0.5;
+};
+
+// Edit weights estimated from misspelling/correction pairs; an edit not in
+// the tables falls back to its kind's weight in EditWeights.
+struct TrainedWeights {
+  std::map<std::pair<std::string, std::string>, double> substitution;
+  std::map<std::string, double> insertion;  // inserted symbol
+  std::map<std::string, double> deletion;   // deleted symbol
+  std::map<std::pair<std::string, std::string>, double> transposition;
+  double unseen = 0.0;  // weight of an edit never seen in training
+  size_t pairs = 0;     // aligned pairs
+  size_t edits = 0;     // edits counted
+};
+
+struct ErrorModelOptions {
+  std::vector<std::string> alphabet;  // single symbols, no duplicates
+  int edits = kDefaultEdits;
+  EditWeights weights;
+  std::string keyboard;  // "" or "qwerty"
+  bool trained = false;
+  TrainedWeights trained_weights;
+};
+
+// The symbols of a lexicon's input side that can be letters of words:
+// ordinary symbols only (no epsilon, flags or reserved "@...@" symbols), in
+// symbol-table order.
+std::vector<std::string> alphabet_of_lexicon(const std::string& bytes,
+                                             const std::string& file);
+
+// The alphabet of a string: its UTF-8 characters, first appearance order.
+std::vector<std::string> alphabet_of_string(const std::string& text);
+
+// Sets one weight by name ("insertion", "deletion", "substitution",
+// "transposition", "keyboard-substitution", "case-substitution") or
+// "edits"; false for an unknown name or a bad value.
+bool set_error_model_setting(const std::string& name, const std::string& value,
+                             ErrorModelOptions* options, std::string* why);
+
+// Applies a settings file of name=value lines ("#" starts a comment);
+// throws BuildError("file:line: reason").
+void apply_settings_file(const std::string& text, const std::string& file,
+                         ErrorModelOptions* options);
+
+// Estimates edit weights from "misspelling<TAB>correction[,correction...]"
+// lines: each pair is aligned by a minimal number of edits (transpositions
+// of adjacent symbols included), and each edit gets -ln of its smoothed
+// relative frequency among all edits counted. Throws BuildError on a
+// malformed line.
+TrainedWeights train_edit_weights(const std::string& text,
+                                  const std::string& file,
+                                  const std::vector<std::string>& alphabet);
+
+// Neighbouring keys, both cases, of a layout; only "qwerty" is known.
+std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
+    const std::string& layout);
+
+// Builds the model. Throws BuildError for an empty alphabet or an edit
+// bound outside 1..kMaxEdits.
+Automaton build_error_model(const ErrorModelOptions& options);
+
+}  // namespace velk_build
+
+#endif  // VELK_BUILD_ERRMODEL_BUILDER_H

@@ -1,0 +1,216 @@
+// lexicon-builder.cc: word-list parsing and lexicon compilation with OpenFst.
+#include "lexicon-builder.h"
+
+#include <fst/determinize.h>
+#include <fst/encode.h>
+#include <fst/minimize.h>
+#include <fst/push.h>
+
+#include <cmath>
+#include <unordered_map>
+
+#include "build-error.h"
+#include "fst-bridge.h"
+#include "text-input.h"
+
+namespace velk_build {
+
+namespace {
+
+// Word -> entry index, keeping first-appearance order.
+struct CountTable {
+  std::vector<std::string> words;
+  std::vector<double> counts;  // negative: no count seen
+  std::unordered_map<std::string, size_t> index;
+
+  size_t add(const std::string& w) {
+    auto it = index.find(w);
+    if (it != index.end()) return it->second;
+    index.emplace(w, words.size());
+    words.push_back(w);
+    counts.push_back(-1.0);
+    return words.size() - 1;
+  }
+  void count(size_t i, double c) {
+    counts[i] = counts[i] < 0 ? c : counts[i] + c;
+  }
+};
+
+double parse_count(const std::string& field, const std::string& name,
+                   size_t line) {
+  double c;
+  if (!parse_number(field, &c) || c < 0)
+    throw BuildError(name, line,
+                     "count '" + field + "' is not a non-negative number");
+  return c;
+}
+
+void check_line(const std::string& line, const std::string& name, size_t no) {
+  if (!valid_utf8(line)) throw BuildError(name, no, "line is not valid UTF-8");
+}
+
+void counts_to_weights(const CountTable& table, double missing,
+                       std::vector<LexiconEntry>* entries) {
+  double total = 0;
+  for (double c : table.counts) total += c > 0 ? c : missing;
+  for (size_t i = 0; i < table.words.size(); ++i) {
+    double c = table.counts[i] > 0 ? table.counts[i] : missing;
+    entries->push_back(LexiconEntry{table.words[i], "", -std::log(c / total)});
+  }
+}
+
+}  // namespace
+
+std::vector<LexiconEntry> parse_word_list(const std::string& text,
+                                          const std::string& name,
+                                          const LexiconOptions& options,
+                                          const std::string& frequencies,
+                                          const std::string& frequencies_name) {
+  if (!(options.missing_count > 0))
+    throw BuildError("the count of a word without a count must be positive");
+  std::vector<LexiconEntry> entries;
+  std::vector<std::string> lines = split_lines(text);
+  const bool with_freqs =
+      !options.frequencies_path.empty() || !frequencies_name.empty();
+  if (options.form == WordListForm::kCounts || with_freqs) {
+    if (with_freqs && options.form != WordListForm::kPlain)
+      throw BuildError("a frequency list goes with a plain word list only");
+    CountTable table;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.empty()) continue;
+      check_line(line, name, i + 1);
+      auto f = split_fields(line);
+      if (f.size() > 2 || (with_freqs && f.size() != 1))
+        throw BuildError(name, i + 1,
+                         with_freqs ? "expected one word, found a tab"
+                                    : "expected word or word<TAB>count");
+      if (f[0].empty()) throw BuildError(name, i + 1, "empty word");
+      size_t k = table.add(f[0]);
+      if (f.size() == 2) table.count(k, parse_count(f[1], name, i + 1));
+    }
+    if (with_freqs) {
+      std::vector<std::string> flines = split_lines(frequencies);
+      for (size_t i = 0; i < flines.size(); ++i) {
+        const std::string& line = flines[i];
+        if (line.empty()) continue;
+        check_line(line, frequencies_name, i + 1);
+        auto f = split_fields(line);
+        if (f.size() != 2 || f[0].empty())
+          throw BuildError(frequencies_name, i + 1, "expected word<TAB>count");
+        double c = parse_count(f[1], frequencies_name, i + 1);
+        auto it = table.index.find(f[0]);
+        if (it != table.index.end()) table.count(it->second, c);
+      }
+    }
+    counts_to_weights(table, options.missing_count, &entries);
+    return entries;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t no = i + 1;
+    if (line.empty()) continue;
+    check_line(line, name, no);
+    auto f = split_fields(line);
+    LexiconEntry e;
+    switch (options.form) {
+      case WordListForm::kPlain:
+        if (f.size() != 1)
+          throw BuildError(name, no,
+                           "expected one word, found a tab (counts or weights "
+                           "need --counts or --weights)");
+        e.surface = f[0];
+        break;
+      case WordListForm::kWeights:
+        if (f.size() != 2)
+          throw BuildError(name, no, "expected word<TAB>weight");
+        e.surface = f[0];
+        if (!parse_number(f[1], &e.weight))
+          throw BuildError(name, no, "weight '" + f[1] + "' is not a number");
+        break;
+      case WordListForm::kAnalyses:
+        if (f.size() != 2 && f.size() != 3)
+          throw BuildError(name, no,
+                           "expected surface<TAB>analysis[<TAB>weight]");
+        e.surface = f[0];
+        e.analysis = f[1];
+        if (e.analysis.empty()) throw BuildError(name, no, "empty analysis");
+        if (f.size() == 3 && !parse_number(f[2], &e.weight))
+          throw BuildError(name, no, "weight '" + f[2] + "' is not a number");
+        break;
+      case WordListForm::kCounts:
+        break;  // handled above
+    }
+    if (e.surface.empty()) throw BuildError(name, no, "empty word");
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+std::vector<LexiconEntry> read_word_list(const std::string& path,
+                                         const LexiconOptions& options) {
+  std::string text = read_file(path);
+  std::string freqs;
+  if (!options.frequencies_path.empty())
+    freqs = read_file(options.frequencies_path);
+  return parse_word_list(text, path, options, freqs, options.frequencies_path);
+}
+
+Automaton build_lexicon(const std::vector<LexiconEntry>& entries,
+                        const LexiconOptions& options, Progress* progress) {
+  const bool analyses = options.form == WordListForm::kAnalyses;
+  SymbolSplitter splitter(options.multichar);
+  std::vector<std::string> symbols{""};
+  std::unordered_map<std::string, int> label_of;
+  auto label = [&](const std::string& s) {
+    auto it = label_of.find(s);
+    if (it != label_of.end()) return it->second;
+    int l = static_cast<int>(symbols.size());
+    symbols.push_back(s);
+    label_of.emplace(s, l);
+    return l;
+  };
+
+  // The union of the entries' string automata, all leaving one start state.
+  if (progress) progress->phase("compiling entries", entries.size());
+  fst::StdVectorFst u;
+  const auto start = u.AddState();
+  u.SetStart(start);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const LexiconEntry& e = entries[i];
+    std::vector<std::string> in = splitter.split(e.surface);
+    std::vector<std::string> out;
+    if (analyses) out = splitter.split(e.analysis);
+    size_t len = std::max(in.size(), out.size());
+    auto q = start;
+    for (size_t k = 0; k < len; ++k) {
+      int il = k < in.size() ? label(in[k]) : 0;
+      int ol = analyses ? (k < out.size() ? label(out[k]) : 0) : il;
+      auto r = u.AddState();
+      u.AddArc(q, fst::StdArc(il, ol, 0.0f, r));
+      q = r;
+    }
+    u.SetFinal(q, static_cast<float>(e.weight));
+    if (progress && i % 4096 == 0) progress->update(i);
+  }
+  if (progress) progress->update(entries.size());
+
+  // Symbol pairs become single labels, so that the acceptor algorithms
+  // handle the analyser too.
+  fst::EncodeMapper<fst::StdArc> encoder(fst::kEncodeLabels, fst::ENCODE);
+  if (analyses) fst::Encode(&u, &encoder);
+  if (progress) progress->phase("determinizing");
+  fst::StdVectorFst d;
+  fst::Determinize(u, &d);
+  u.DeleteStates();
+  if (progress) progress->phase("minimizing");
+  // Minimization of a weighted acceptor pushes the weights toward the start
+  // first; pushing again makes the property independent of that detail.
+  fst::Minimize(&d);
+  fst::Push(&d, fst::REWEIGHT_TO_INITIAL);
+  if (analyses) fst::Decode(&d, encoder);
+  if (progress) progress->finish();
+  return automaton_from_fst(d, symbols);
+}
+
+}  // namespace velk_build

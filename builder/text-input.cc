@@ -1,0 +1,132 @@
+// text-input.cc: UTF-8 checks, line and field splitting, symbol splitting.
+#include "text-input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "build-error.h"
+
+namespace velk_build {
+
+size_t utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool valid_utf8(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    size_t len = utf8_length(p[i]);
+    if (len == 0 || i + len > n) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    if (len == 3) {
+      if (p[i] == 0xE0 && p[i + 1] < 0xA0) return false;   // overlong
+      if (p[i] == 0xED && p[i + 1] >= 0xA0) return false;  // surrogate
+    } else if (len == 4) {
+      if (p[i] == 0xF0 && p[i + 1] < 0x90) return false;   // overlong
+      if (p[i] == 0xF4 && p[i + 1] >= 0x90) return false;  // > U+10FFFF
+    }
+    i += len;
+  }
+  return true;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BuildError(path + ": cannot read: " + std::strerror(errno));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (stop > at && text[stop - 1] == '\r') --stop;
+    lines.emplace_back(text, at, stop - at);
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> split_fields(const std::string& line, char sep) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  for (;;) {
+    size_t end = line.find(sep, at);
+    if (end == std::string::npos) {
+      fields.emplace_back(line, at);
+      return fields;
+    }
+    fields.emplace_back(line, at, end - at);
+    at = end + 1;
+  }
+}
+
+bool parse_number(const std::string& field, double* value) {
+  if (field.empty() || std::isspace(static_cast<unsigned char>(field[0])))
+    return false;
+  const char* begin = field.c_str();
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(begin, &end);
+  if (end != begin + field.size() || errno == ERANGE || !std::isfinite(v))
+    return false;
+  *value = v;
+  return true;
+}
+
+SymbolSplitter::SymbolSplitter(std::vector<std::string> multichar)
+    : multichar_(std::move(multichar)) {
+  multichar_.erase(
+      std::remove_if(multichar_.begin(), multichar_.end(),
+                     [](const std::string& s) { return s.empty(); }),
+      multichar_.end());
+  std::stable_sort(multichar_.begin(), multichar_.end(),
+                   [](const std::string& a, const std::string& b) {
+                     return a.size() > b.size();
+                   });
+}
+
+std::vector<std::string> SymbolSplitter::split(const std::string& text) const {
+  std::vector<std::string> symbols;
+  for (size_t i = 0; i < text.size();) {
+    bool matched = false;
+    for (const auto& m : multichar_)
+      if (text.compare(i, m.size(), m) == 0) {
+        symbols.push_back(m);
+        i += m.size();
+        matched = true;
+        break;
+      }
+    if (matched) continue;
+    size_t len = utf8_length(static_cast<unsigned char>(text[i]));
+    if (len == 0) len = 1;
+    symbols.emplace_back(text, i, len);
+    i += len;
+  }
+  return symbols;
+}
+
+std::vector<std::string> split_list(const std::string& list) {
+  std::vector<std::string> items;
+  for (auto& item : split_fields(list, ','))
+    if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+}  // namespace velk_build
