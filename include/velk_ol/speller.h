@@ -247,6 +247,9 @@ class VELK_OL_API Speller {
   clock_t started_at;
   unsigned long long expansions;
   bool out_of_time;
+  // Nodes taken off `pending` whose buffers are reused for new nodes, so
+  // that a search in its stride allocates nothing per expansion.
+  std::vector<TreeNode> spare_nodes;
 
   Speller(Transducer* mutator, Transducer* lexicon);
   VELK_OL_LOCAL ~Speller();

@@ -45,6 +45,69 @@ const size_t kMaxSymbolCount = NO_SYMBOL;
 // capacity between searches.
 const size_t kInitialStackCapacity = 256;
 
+// Spare nodes kept between searches; more are released when a search ends.
+const size_t kMaxSpareNodes = 4096;
+
+// One search position as a single number, as TreeNode::since_input keeps
+// them: error-model position in the high half, lexicon position low.
+inline unsigned long long packed_position(TableIndex mutator,
+                                          TableIndex lexicon) {
+  return (static_cast<unsigned long long>(mutator) << 32) | lexicon;
+}
+
+// Takes the top of `pending` into `current`; the buffers of the node it
+// replaces go to the spare list for reuse.
+inline void pop_into_current(Speller& s) {
+  std::swap(s.current, s.pending.back());
+  s.spare_nodes.push_back(std::move(s.pending.back()));
+  s.pending.pop_back();
+}
+
+// Pushes a child of `current` (what TreeNode::update and its relatives
+// build), reusing the buffers of a spare node: `symbol` is appended unless
+// it is 0, the input index and both positions are replaced and `weight` is
+// added. A step that consumes no input extends the list of positions since
+// the last input symbol by the parent's; one that consumes input empties it.
+void push_child(Speller& s, SymbolId symbol, unsigned int next_input,
+                TableIndex next_mutator, TableIndex next_lexicon,
+                float weight) {
+  const TreeNode& parent = s.current;
+  if (s.spare_nodes.empty()) {
+    s.pending.emplace_back(FlagState());
+  } else {
+    s.pending.push_back(std::move(s.spare_nodes.back()));
+    s.spare_nodes.pop_back();
+  }
+  TreeNode& child = s.pending.back();
+  child.symbols.reserve(parent.symbols.size() + 1);
+  child.symbols = parent.symbols;
+  if (symbol != 0) child.symbols.push_back(symbol);
+  child.flag_values = parent.flag_values;
+  if (next_input == parent.input_index) {
+    child.since_input.reserve(parent.since_input.size() + 1);
+    child.since_input = parent.since_input;
+    child.since_input.push_back(
+        packed_position(parent.mutator_position, parent.lexicon_position));
+  } else {
+    child.since_input.clear();
+  }
+  child.input_index = next_input;
+  child.mutator_position = next_mutator;
+  child.lexicon_position = next_lexicon;
+  child.path_weight = parent.path_weight + weight;
+}
+
+// Ends a search: empties the stack and releases spare nodes beyond
+// kMaxSpareNodes.
+void end_search(Speller& s) {
+  for (TreeNode& node : s.pending) s.spare_nodes.push_back(std::move(node));
+  s.pending.clear();
+  if (s.spare_nodes.size() > kMaxSpareNodes) {
+    s.spare_nodes.erase(s.spare_nodes.begin() + long(kMaxSpareNodes),
+                        s.spare_nodes.end());
+  }
+}
+
 // Lexicon number for error-model symbol `m`; the identity when there is no
 // error model; NO_SYMBOL for a symbol the table does not cover.
 inline SymbolId translate(const Speller& s, SymbolId m) {
@@ -261,11 +324,10 @@ bool Speller::check(char* word) {
   pending.emplace_back(FlagState(get_state_size(), 0));
   current_limit = INFINITE_WEIGHT;
   while (!pending.empty()) {
-    current = std::move(pending.back());
-    pending.pop_back();
+    pop_into_current(*this);
     if (current.input_index == input.size() &&
         lexicon->is_final(current.lexicon_position)) {
-      pending.clear();
+      end_search(*this);
       return true;
     }
     lexicon_epsilons();
@@ -285,7 +347,8 @@ void Speller::lexicon_epsilons() {
     SymbolId in = lexicon->transition_input_symbol(r);
     if (in == 0) {
       SymbolId collected = task == TaskCorrect ? 0 : t.symbol;
-      pending.push_back(current.update_lexicon(collected, t.target, t.weight));
+      push_child(*this, collected, current.input_index,
+                 current.mutator_position, t.target, t.weight);
       continue;
     }
     OperationMap::const_iterator op = operations->find(in);
@@ -296,7 +359,8 @@ void Speller::lexicon_epsilons() {
     // the next flag of this state sees the node as it was popped.
     short saved = current.flag_values[feature];
     if (current.try_compatible_with(op->second)) {
-      pending.push_back(current.update_lexicon(0, t.target, t.weight));
+      push_child(*this, 0, current.input_index, current.mutator_position,
+                 t.target, t.weight);
       current.flag_values[feature] = saved;
     }
   }
@@ -347,8 +411,8 @@ void Speller::queue_lexicon_arcs(SymbolId input_symbol,
     } else {
       collected = t.symbol;
     }
-    pending.push_back(current.update(collected, next_input, mutator_state,
-                                     t.target, t.weight + mutator_weight));
+    push_child(*this, collected, next_input, mutator_state, t.target,
+               t.weight + mutator_weight);
   }
 }
 
@@ -395,7 +459,8 @@ void Speller::mutator_epsilons() {
     if (t.symbol == 0) {
       if (is_under_weight_limit(current.path_weight + t.weight) &&
           !current.revisits(t.target, current.lexicon_position)) {
-        pending.push_back(current.update_mutator(t.target, t.weight));
+        push_child(*this, 0, current.input_index, t.target,
+                   current.lexicon_position, t.weight);
       }
       continue;
     }
@@ -433,8 +498,8 @@ void Speller::queue_mutator_arcs(SymbolId input_symbol) {
     if (t.symbol == 0) {
       // Deletion of the input symbol.
       if (is_under_weight_limit(current.path_weight + t.weight)) {
-        pending.push_back(current.update(0, current.input_index + 1, t.target,
-                                         current.lexicon_position, t.weight));
+        push_child(*this, 0, current.input_index + 1, t.target,
+                   current.lexicon_position, t.weight);
       }
       continue;
     }
@@ -539,9 +604,14 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
     return collect(*this, corrections, nbest);
   }
 
-  pending = cache[first].first_step_nodes;
+  // The cached first-step nodes lie at the bottom of the stack: they are
+  // taken, last first, whenever the stack runs empty, instead of being
+  // copied onto it all at once.
+  const std::vector<TreeNode>& seeds = cache[first].first_step_nodes;
+  size_t seeds_left = seeds.size();
   KeyTable* keys = lexicon->get_key_table();
-  while (!pending.empty()) {
+  end_search(*this);
+  while (!pending.empty() || seeds_left > 0) {
     if (time_budget > 0.0) {
       ++expansions;
       if (out_of_time) break;
@@ -555,8 +625,11 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
         }
       }
     }
-    current = std::move(pending.back());
-    pending.pop_back();
+    if (pending.empty()) {
+      current = seeds[--seeds_left];
+    } else {
+      pop_into_current(*this);
+    }
     if (!(current.path_weight <= current_limit)) continue;
     if (current.input_index > 1) {
       // Nodes at index 1 come from the cache with their epsilon successors.
@@ -578,7 +651,7 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
     }
     consume_input();
   }
-  pending.clear();
+  end_search(*this);
   adjust_weight_limits(nbest, beam);
   return collect(*this, corrections, nbest);
 }
@@ -608,8 +681,7 @@ void Speller::build_cache(SymbolId first_symbol) {
   pending.clear();
   pending.emplace_back(FlagState(get_state_size(), 0));
   while (!pending.empty()) {
-    current = std::move(pending.back());
-    pending.pop_back();
+    pop_into_current(*this);
     lexicon_epsilons();
     mutator_epsilons();
     if (mutator->is_final(current.mutator_position) &&
@@ -636,6 +708,7 @@ void Speller::build_cache(SymbolId first_symbol) {
   entry.empty_input_results.assign(none_consumed.begin(), none_consumed.end());
   entry.single_symbol_results.assign(one_consumed.begin(), one_consumed.end());
   entry.unfilled = false;
+  end_search(*this);
 
   input.swap(saved_input);
   current_limit = saved_limit;
@@ -658,8 +731,7 @@ WeightedStringQueue Speller::analyse(char* word, int /*nbest*/) {
   pending.clear();
   pending.emplace_back(FlagState(get_state_size(), 0));
   while (!pending.empty()) {
-    current = std::move(pending.back());
-    pending.pop_back();
+    pop_into_current(*this);
     if (current.input_index == input.size() &&
         lexicon->is_final(current.lexicon_position)) {
       float w =
@@ -678,6 +750,7 @@ WeightedStringQueue Speller::analyse(char* word, int /*nbest*/) {
     lexicon_consume();
   }
   current_limit = saved_limit;
+  end_search(*this);
   for (auto& entry : analyses) result.push(entry);
   return result;
 }
