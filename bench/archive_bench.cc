@@ -1,0 +1,115 @@
+// Time to load a zvelk archive holding a generated 100,000-word lexicon (a
+// letter trie, fixed seed) and a one-edit error model over its 26 letters,
+// once per archive format. Each iteration constructs a ZVelkTreller and
+// reads the whole archive: members extracted, transducers built, speller
+// made.
+//
+//   archive_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ol-writer.h"
+#include "support/archive_writer.h"
+#include "support/speller_fixtures.h"
+#include "velk_ol/zvelk-treller.h"
+
+namespace {
+
+// Size of the generated lexicon and the range of its word lengths.
+const size_t kLexiconWords = 100000;
+const int kShortestWord = 3;
+const int kLongestWord = 12;
+const unsigned kSeed = 20261220;
+// Edits the error model allows.
+const int kMaxEdits = 1;
+
+std::vector<std::string> generate_words() {
+  std::mt19937 rng(kSeed);
+  std::uniform_int_distribution<int> length(kShortestWord, kLongestWord);
+  std::uniform_int_distribution<int> letter('a', 'z');
+  std::set<std::string> words;
+  while (words.size() < kLexiconWords) {
+    std::string w(static_cast<size_t>(length(rng)), ' ');
+    for (char& c : w) c = static_cast<char>(letter(rng));
+    words.insert(w);
+  }
+  return std::vector<std::string>(words.begin(), words.end());
+}
+
+// One archive file per format, written once for all benchmarks.
+struct Archives {
+  std::vector<std::unique_ptr<velk_test::TempFile>> files;
+  size_t lexicon_bytes = 0;
+  size_t errmodel_bytes = 0;
+
+  Archives() {
+    std::vector<std::string> words = generate_words();
+    std::string lexicon =
+        velk_build::write_optimized_lookup(velk_test::word_list_lexicon(words));
+    std::string errmodel =
+        velk_build::write_optimized_lookup(velk_test::edit_distance_model(
+            velk_test::alphabet_of(words), kMaxEdits));
+    lexicon_bytes = lexicon.size();
+    errmodel_bytes = errmodel.size();
+    std::vector<velk_test::ArchiveMember> members = {
+        {"index.xml",
+         "<?xml version=\"1.0\"?>\n<velkspeller velkversion=\"3\" "
+         "dtdversion=\"1.0\"><info><locale>en</locale><title>Bench</title>"
+         "</info><acceptor id=\"acceptor.default.hfst\"/>"
+         "<errmodel id=\"errmodel.default.hfst\"/></velkspeller>\n"},
+        {"acceptor.default.hfst", lexicon},
+        {"errmodel.default.hfst", errmodel}};
+    for (velk_test::ArchiveFormat format :
+         {velk_test::ArchiveFormat::kZipStored,
+          velk_test::ArchiveFormat::kZipDeflated,
+          velk_test::ArchiveFormat::kTarGz}) {
+      files.emplace_back(new velk_test::TempFile());
+      velk_test::write_archive(*files.back(), format, members);
+    }
+  }
+};
+
+Archives& archives() {
+  static Archives* built = new Archives();
+  return *built;
+}
+
+const velk_test::ArchiveFormat kFormats[] = {
+    velk_test::ArchiveFormat::kZipStored,
+    velk_test::ArchiveFormat::kZipDeflated, velk_test::ArchiveFormat::kTarGz};
+
+void BM_LoadArchive(benchmark::State& state) {
+  Archives& data = archives();
+  const size_t which = static_cast<size_t>(state.range(0));
+  const std::string& path = data.files[which]->path();
+  state.SetLabel(velk_test::archive_format_name(kFormats[which]));
+  for (auto _ : state) {
+    velk_ol::ZVelkTreller speller;
+    speller.read_zvelk(path);
+    benchmark::DoNotOptimize(&speller);
+  }
+  state.counters["lexicon_bytes"] = static_cast<double>(data.lexicon_bytes);
+  state.counters["errmodel_bytes"] = static_cast<double>(data.errmodel_bytes);
+}
+BENCHMARK(BM_LoadArchive)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A load followed by the first check, which answers from the fresh speller.
+void BM_LoadAndFirstCheck(benchmark::State& state) {
+  const std::string& path = archives().files[1]->path();
+  for (auto _ : state) {
+    velk_ol::ZVelkTreller speller;
+    speller.read_zvelk(path);
+    benchmark::DoNotOptimize(speller.spell("qwertyuiop"));
+  }
+}
+BENCHMARK(BM_LoadAndFirstCheck)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
