@@ -95,7 +95,7 @@ class VELK_OL_API ZVelkException {
 };
 
 #define VELK_OL_DECLARE_ZVELK_EXCEPTION(name)              \
-  class VELK_OL_API name : public ZVelkException {                     \
+  class VELK_OL_API name : public ZVelkException {         \
    public:                                                 \
     VELK_OL_API explicit name(const std::string& message); \
   };
@@ -162,7 +162,8 @@ class VELK_OL_API TransducerHeader {
 // ---------------------------------------------------------------------------
 // Symbol alphabet and flag diacritics.
 
-enum FlagDiacriticOperator {
+// 32 bits wide, with every value representable: a file can name any.
+enum FlagDiacriticOperator : int {
   PositiveSet,
   NegativeSet,
   Require,
