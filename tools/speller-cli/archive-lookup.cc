@@ -46,12 +46,22 @@ std::vector<std::string> DefaultSearchDirectories(const char* path_list) {
 
 LookupResult FindArchive(const std::string& name,
                          const std::vector<std::string>& directories) {
+  LookupResult result;
+  if (name.find('/') != std::string::npos) {
+    for (const std::string& path : {name + kArchiveSuffix, name}) {
+      if (IsRegularFile(path)) {
+        result.path = path;
+        return result;
+      }
+    }
+    result.error = "no such speller archive";
+    return result;
+  }
   std::vector<std::string> file_names{name + kArchiveSuffix};
   std::string dashed = name;
   std::replace(dashed.begin(), dashed.end(), '_', '-');
   if (dashed != name) file_names.push_back(dashed + kArchiveSuffix);
 
-  LookupResult result;
   for (const std::string& directory : directories) {
     for (const std::string& file_name : file_names) {
       std::string path = directory;

@@ -29,7 +29,8 @@ struct LookupResult {
 
 // Looks NAME.zvelk up in `directories`; a name with '_' (as editors pass
 // locale names: en_US) also matches the file with '-' (en-US.zvelk) in the
-// same directory.
+// same directory. A name with '/' is a path instead, taken with the suffix
+// added or as it is.
 LookupResult FindArchive(const std::string& name,
                          const std::vector<std::string>& directories);
 

@@ -227,7 +227,7 @@ Search limits (defaults suit interactive use):
 Speller:
   -d, --dictionary NAME use NAME.zvelk from the directories of VELKTRELL_PATH
                         (separated by ':'), then the installed data directory,
-                        then the build tree's
+                        then the build tree's; a NAME with '/' is a path
   -i, --encoding ENC    input encoding; only UTF-8 is accepted
   -v, -vv               show the version as the pipe protocol's banner
   -B, -C                accepted for editors, no effect

@@ -181,6 +181,16 @@ TEST_F(EndToEndTest, DictionaryNamesAreLookedUpInTheSearchDirectories) {
   EXPECT_EQ(Run({"-d", "fixture"}, "hello\n", first_other).out,
             "hello: correct\n");
 
+  // A name with a slash is a path, with or without the suffix.
+  EXPECT_EQ(Run({"-d", dir_.File("fixture")}, "hello\n", first_other).out,
+            "hello: correct\n");
+  EXPECT_EQ(Run({"-d", archive_}, "hello\n", first_other).out,
+            "hello: correct\n");
+  Outcome no_path = Run({"-d", "./nowhere/x"}, "hello\n", first_dir);
+  EXPECT_EQ(no_path.status, kExitNoSpeller);
+  EXPECT_EQ(no_path.err,
+            "velk-speller: ./nowhere/x.zvelk: no such speller archive\n");
+
   Outcome missing = Run({"-d", "fi"}, "hello\n", first_dir);
   EXPECT_EQ(missing.status, kExitNoSpeller);
   EXPECT_EQ(missing.err,
