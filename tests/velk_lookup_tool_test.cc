@@ -1,0 +1,168 @@
+// Tests of the velk-lookup command through its testable entry point: output
+// format, ordering, the two loading modes, and the error paths.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../tools/velk-lookup-cli.h"
+#include "ol-writer.h"
+
+namespace {
+
+// A file under the test temporary directory, removed on destruction.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& contents) {
+    std::string pattern = testing::TempDir() + "velk-lookup-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    path_ = name.data();
+    if (fd >= 0) {
+      ssize_t written = write(fd, contents.data(), contents.size());
+      (void)written;
+      close(fd);
+    }
+  }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_all(FILE* f) {
+  std::rewind(f);
+  std::string text;
+  int c;
+  while ((c = std::getc(f)) != EOF) {
+    text.push_back(char(c));
+  }
+  return text;
+}
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult run(std::vector<std::string> args, const std::string& input) {
+  args.insert(args.begin(), "velk-lookup");
+  std::vector<char*> argv;
+  for (std::string& a : args) {
+    argv.push_back(&a[0]);
+  }
+  argv.push_back(nullptr);
+  FILE* in = std::tmpfile();
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  std::fwrite(input.data(), 1, input.size(), in);
+  std::rewind(in);
+  RunResult r;
+  r.status =
+      velk_tools::velk_lookup_main(int(args.size()), argv.data(), in, out, err);
+  r.out = read_all(out);
+  r.err = read_all(err);
+  std::fclose(in);
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+std::string sample_file() {
+  velk_build::Automaton a;
+  uint32_t s0 = a.add_state(), s1 = a.add_state();
+  a.add_arc(s0, "a", "A", s1, 0.1f);
+  a.add_arc(s0, "a", "B", s1, 2.5f);
+  a.add_arc(s0, "a", "C", s1, -1.0f);
+  a.set_final(s1, 0.0f);
+  a.set_final(s0, 3.0f);
+  return velk_build::write_optimized_lookup(a);
+}
+
+TEST(VelkLookupTool, PrintsResultsLowestFirstAndMarksMisses) {
+  ScratchFile file(sample_file());
+  const std::string expected =
+      "a\tC\t-1\n"
+      "a\tA\t0.100000001\n"
+      "a\tB\t2.5\n"
+      "\n"
+      "\t\t3\n"
+      "\n"
+      "zz\t+?\tinf\n"
+      "\n"
+      "a\tC\t-1\n"
+      "a\tA\t0.100000001\n"
+      "a\tB\t2.5\n"
+      "\n";
+  // The last line has no newline and is still looked up.
+  const std::string input = "a\n\nzz\na";
+  for (const char* mode : {"stream", "--memory"}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::string> args = {file.path()};
+    if (std::string(mode) == "--memory") {
+      args.insert(args.begin(), mode);
+    }
+    RunResult r = run(args, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+  }
+  // %.9g round-trips the float exactly.
+  EXPECT_EQ(std::strtof("0.100000001", nullptr), 0.1f);
+}
+
+TEST(VelkLookupTool, UnreadableAndMalformedFilesExitWithOneLine) {
+  std::string data = sample_file();
+  ScratchFile truncated(data.substr(0, 30));  // inside the 56-byte header
+  ScratchFile body_cut(data.substr(0, data.size() - 3));
+  const struct {
+    const char* name;
+    std::string path;
+    std::vector<std::string> extra;
+    std::string message;
+  } cases[] = {
+      {"missing", truncated.path() + ".none", {}, "No such file or directory"},
+      {"header",
+       truncated.path(),
+       {},
+       "HeaderParsingException: Header ended "
+       "unexpectedly"},
+      {"header, memory",
+       truncated.path(),
+       {"--memory"},
+       "HeaderParsingException: Header ended unexpectedly"},
+      {"tables", body_cut.path(), {}, "TransitionTableReadingException"},
+      {"tables, memory",
+       body_cut.path(),
+       {"--memory"},
+       "TransitionTableReadingException"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.extra;
+    args.push_back(c.path);
+    RunResult r = run(args, "a\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "velk-lookup: " + c.path + ": " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(VelkLookupTool, HelpAndUsageErrors) {
+  RunResult help = run({"--help"}, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: velk-lookup [--memory] FILE"),
+            std::string::npos);
+  EXPECT_EQ(run({}, "").status, 2);
+  EXPECT_EQ(run({"--bogus", "x"}, "").status, 2);
+  EXPECT_EQ(run({"a", "b"}, "").status, 2);
+}
+
+}  // namespace
