@@ -407,7 +407,9 @@ TEST_F(ProgramTest, PipeModeMatchesTheStructureOfHunspellsAnswers) {
   const std::string in = dir_.File("hunspell-in");
   const std::string out = dir_.File("hunspell-out");
   WriteFile(in, input);
-  ASSERT_EQ(std::system(("hunspell -a -d en_US <" + in + " >" + out).c_str()),
+  ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 hunspell -a -d en_US -i utf-8 -p " +
+                         dir_.File("personal") + " <" + in + " >" + out)
+                            .c_str()),
             0);
   EXPECT_EQ(Structure(Read(out)), Structure(ours.out));
 }
