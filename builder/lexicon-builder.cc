@@ -1,12 +1,17 @@
 // lexicon-builder.cc: word-list parsing and lexicon compilation with OpenFst.
 #include "lexicon-builder.h"
 
+#include <fst/connect.h>
 #include <fst/determinize.h>
 #include <fst/encode.h>
 #include <fst/minimize.h>
 #include <fst/push.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <thread>
 #include <unordered_map>
 
 #include "build-error.h"
@@ -16,6 +21,9 @@
 namespace velk_build {
 
 namespace {
+
+// Parts of a lexicon are compiled on at most this many threads.
+constexpr size_t kMaxBuildThreads = 8;
 
 // Word -> entry index, keeping first-appearance order.
 struct CountTable {
@@ -171,46 +179,117 @@ Automaton build_lexicon(const std::vector<LexiconEntry>& entries,
     return l;
   };
 
-  // The union of the entries' string automata, all leaving one start state.
-  if (progress) progress->phase("compiling entries", entries.size());
-  fst::StdVectorFst u;
-  const auto start = u.AddState();
-  u.SetStart(start);
+  // Entries as label sequences; with analyses, input and output symbols are
+  // paired position by position (the shorter side padded with epsilons) and
+  // each pair becomes one label, so that the acceptor algorithms handle the
+  // analyser too.
+  if (progress) progress->phase("splitting entries", entries.size());
+  fst::EncodeMapper<fst::StdArc> encoder(fst::kEncodeLabels, fst::ENCODE);
+  std::vector<std::vector<int>> paths(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     const LexiconEntry& e = entries[i];
     std::vector<std::string> in = splitter.split(e.surface);
     std::vector<std::string> out;
     if (analyses) out = splitter.split(e.analysis);
     size_t len = std::max(in.size(), out.size());
-    auto q = start;
+    paths[i].reserve(len);
     for (size_t k = 0; k < len; ++k) {
       int il = k < in.size() ? label(in[k]) : 0;
-      int ol = analyses ? (k < out.size() ? label(out[k]) : 0) : il;
-      auto r = u.AddState();
-      u.AddArc(q, fst::StdArc(il, ol, 0.0f, r));
-      q = r;
+      if (analyses) {
+        int ol = k < out.size() ? label(out[k]) : 0;
+        il = encoder(fst::StdArc(il, ol, fst::TropicalWeight::One(), 0)).ilabel;
+      }
+      paths[i].push_back(il);
     }
-    u.SetFinal(q, static_cast<float>(e.weight));
     if (progress && i % 4096 == 0) progress->update(i);
   }
-  if (progress) progress->update(entries.size());
 
-  // Symbol pairs become single labels, so that the acceptor algorithms
-  // handle the analyser too.
-  fst::EncodeMapper<fst::StdArc> encoder(fst::kEncodeLabels, fst::ENCODE);
-  if (analyses) fst::Encode(&u, &encoder);
-  if (progress) progress->phase("determinizing");
-  fst::StdVectorFst d;
-  fst::Determinize(u, &d);
-  u.DeleteStates();
+  // Entries are split by their first label; each part is compiled on its own
+  // (the union of its string automata, determinized and minimized), the
+  // parts in parallel, then joined under one start state and minimized once
+  // more, which is much cheaper than minimizing the whole prefix tree.
+  std::map<int, std::vector<size_t>> by_first;
+  bool empty_entry = false;
+  float empty_weight = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i].empty()) {
+      float w = static_cast<float>(entries[i].weight);
+      empty_weight = empty_entry ? std::min(empty_weight, w) : w;
+      empty_entry = true;
+      continue;
+    }
+    by_first[paths[i][0]].push_back(i);
+  }
+  std::vector<const std::vector<size_t>*> parts;
+  for (auto& [first, members] : by_first) parts.push_back(&members);
+  std::vector<fst::StdVectorFst> compiled(parts.size());
+  std::vector<size_t> order(parts.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    return parts[x]->size() > parts[y]->size();
+  });
+  std::atomic<size_t> next_part{0}, parts_done{0};
+  auto work = [&] {
+    for (;;) {
+      size_t k = next_part.fetch_add(1);
+      if (k >= order.size()) return;
+      const auto& members = *parts[order[k]];
+      fst::StdVectorFst u;
+      const auto start = u.AddState();
+      u.SetStart(start);
+      for (size_t i : members) {
+        auto q = start;
+        for (int l : paths[i]) {
+          auto r = u.AddState();
+          u.AddArc(q, fst::StdArc(l, l, fst::TropicalWeight::One(), r));
+          q = r;
+        }
+        u.SetFinal(q, static_cast<float>(entries[i].weight));
+      }
+      fst::StdVectorFst& d = compiled[order[k]];
+      fst::Determinize(u, &d);
+      u.DeleteStates();
+      fst::Minimize(&d);
+      ++parts_done;
+    }
+  };
+  if (progress) progress->phase("compiling parts", parts.size());
+  const size_t nthreads = std::max<size_t>(
+      1, std::min<size_t>(kMaxBuildThreads,
+                          std::min<size_t>(std::thread::hardware_concurrency(),
+                                           parts.size())));
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < nthreads; ++t) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+  if (progress) progress->update(parts.size());
+
+  // Join: the start state takes over each part's single first arc.
+  fst::StdVectorFst joined;
+  const auto root = joined.AddState();
+  joined.SetStart(root);
+  if (empty_entry) joined.SetFinal(root, empty_weight);
+  for (const fst::StdVectorFst& part : compiled) {
+    const auto base = joined.NumStates();
+    for (int q = 0; q < part.NumStates(); ++q) joined.AddState();
+    for (int q = 0; q < part.NumStates(); ++q) {
+      joined.SetFinal(base + q, part.Final(q));
+      for (fst::ArcIterator<fst::StdVectorFst> it(part, q); !it.Done();
+           it.Next()) {
+        fst::StdArc arc = it.Value();
+        arc.nextstate += base;
+        joined.AddArc(q == part.Start() ? root : base + q, arc);
+      }
+    }
+  }
+  for (auto& part : compiled) part.DeleteStates();
   if (progress) progress->phase("minimizing");
-  // Minimization of a weighted acceptor pushes the weights toward the start
-  // first; pushing again makes the property independent of that detail.
-  fst::Minimize(&d);
-  fst::Push(&d, fst::REWEIGHT_TO_INITIAL);
-  if (analyses) fst::Decode(&d, encoder);
+  fst::Connect(&joined);
+  // Minimizing a weighted acceptor pushes its weights toward the start.
+  fst::Minimize(&joined);
+  if (analyses) fst::Decode(&joined, encoder);
   if (progress) progress->finish();
-  return automaton_from_fst(d, symbols);
+  return automaton_from_fst(joined, symbols);
 }
 
 }  // namespace velk_build
