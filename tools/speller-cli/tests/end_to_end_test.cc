@@ -1,5 +1,5 @@
 // Runs velk-speller over archives built at test time: in process through
-// RunSpeller, and as the installed program for exit statuses and the
+// RunSpeller, and as the built program for exit statuses and the
 // environment.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app.h"
 #include "archive-lookup.h"
