@@ -16,6 +16,10 @@ namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// The protocol version the banner claims: editors' ispell modes parse it and
+// need 3.1 or later for the commands answered here.
+#define VELK_SPELLER_ISPELL_VERSION "3.2.06"
+
 // Reads line `number` without its line feed (and without the carriage return
 // of a CRLF ending, or the byte order mark that may open a file). False at
 // the end of the input.
@@ -51,8 +55,8 @@ bool CheckEncoding(const std::string& line, size_t number, std::ostream& err) {
 }  // namespace
 
 std::string PipeBanner() {
-  return "@(#) International Ispell Version 3.2.06 (but really "
-         "velk-speller " VELK_SPELLER_VERSION ")";
+  return "@(#) International Ispell Version " VELK_SPELLER_ISPELL_VERSION
+         " (but really velk-speller " VELK_SPELLER_VERSION ")";
 }
 
 int RunWordMode(const ModeContext& context, std::istream& in, std::ostream& out,
