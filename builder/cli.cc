@@ -60,7 +60,9 @@ const char kErrmodelOptions[] =
     "0.5)\n"
     "  --train PAIRS         estimate weights from misspelling<TAB>correction\n"
     "  --weights-file FILE   name=value lines with the settings above\n"
-    "                        (names without the dashes); options override it\n";
+    "                        (names without the dashes); options override it\n"
+    "  --save-weights FILE   write the settings in force, trained weights\n"
+    "                        included, as such a file\n";
 
 const char kMetadataOptions[] =
     "  --id ID               automaton id (default 'default')\n"
@@ -91,7 +93,8 @@ const std::set<std::string> kErrmodelValued{"--alphabet",
                                             "--case-substitution",
                                             "--keyboard",
                                             "--train",
-                                            "--weights-file"};
+                                            "--weights-file",
+                                            "--save-weights"};
 const std::set<std::string> kMetadataValued{
     "--id",      "--locale", "--title",   "--description",
     "--version", "--date",   "--producer"};
@@ -268,6 +271,8 @@ std::string build_errmodel_bytes(const Parsed& p, const std::string* lexicon,
                                  WriteStats* stats) {
   ErrorModelOptions eo = errmodel_options(p, lexicon);
   Automaton m = build_error_model(eo);
+  if (p.has("--save-weights"))
+    write_output_file(p.get("--save-weights"), settings_file_text(eo));
   return write_optimized_lookup(m, {}, stats);
 }
 

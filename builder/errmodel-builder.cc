@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <locale>
 #include <set>
 #include <unordered_map>
@@ -121,6 +122,34 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     options->keyboard = value == "none" ? "" : value;
     return true;
   }
+  if (name == "unseen" || name.find(' ') != std::string::npos) {
+    std::vector<std::string> parts;
+    for (std::string& f : split_fields(name, ' '))
+      if (!f.empty()) parts.push_back(f);
+    double v;
+    if (!parse_number(value, &v) || v < 0) {
+      *why = name + " must be a non-negative number";
+      return false;
+    }
+    TrainedWeights& t = options->trained_weights;
+    const std::string& kind = parts[0];
+    if (kind == "unseen" && parts.size() == 1) {
+      t.unseen = v;
+    } else if (kind == "substitution" && parts.size() == 3) {
+      t.substitution[{parts[1], parts[2]}] = v;
+    } else if (kind == "transposition" && parts.size() == 3) {
+      t.transposition[{parts[1], parts[2]}] = v;
+    } else if (kind == "insertion" && parts.size() == 2) {
+      t.insertion[parts[1]] = v;
+    } else if (kind == "deletion" && parts.size() == 2) {
+      t.deletion[parts[1]] = v;
+    } else {
+      *why = "unknown setting '" + name + "'";
+      return false;
+    }
+    options->trained = true;
+    return true;
+  }
   EditWeights& w = options->weights;
   double* slot = name == "insertion"               ? &w.insertion
                  : name == "deletion"              ? &w.deletion
@@ -163,6 +192,50 @@ void apply_settings_file(const std::string& text, const std::string& file,
                                  trim(line.substr(eq + 1)), options, &why))
       throw BuildError(file, i + 1, why);
   }
+  // Without it every edit missing from the lists would be free.
+  if (options->trained && !(options->trained_weights.unseen > 0))
+    throw BuildError(file + ": trained edit weights need an 'unseen' weight");
+}
+
+std::string settings_file_text(const ErrorModelOptions& o) {
+  auto number = [](double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return std::string(buffer);
+  };
+  auto symbol = [](const std::string& s) {
+    if (s.empty() || s.find_first_of(" \t#=") != std::string::npos)
+      throw BuildError("cannot write the trained weight of symbol '" + s +
+                       "' in a settings file");
+    return s;
+  };
+  const EditWeights& w = o.weights;
+  std::string text = "# Error-model settings (velk-build errmodel).\n";
+  text += "edits = " + std::to_string(o.edits) + "\n";
+  text += "keyboard = " + (o.keyboard.empty() ? "none" : o.keyboard) + "\n";
+  text += "insertion = " + number(w.insertion) + "\n";
+  text += "deletion = " + number(w.deletion) + "\n";
+  text += "substitution = " + number(w.substitution) + "\n";
+  text += "transposition = " + number(w.transposition) + "\n";
+  text += "keyboard-substitution = " + number(w.keyboard_substitution) + "\n";
+  text += "case-substitution = " + number(w.case_substitution) + "\n";
+  if (!o.trained) return text;
+  const TrainedWeights& t = o.trained_weights;
+  text += "# Trained edit weights";
+  if (t.pairs) text += " from " + std::to_string(t.pairs) + " pairs";
+  text += "; 'unseen' is the weight of every edit not listed.\n";
+  text += "unseen = " + number(t.unseen) + "\n";
+  for (const auto& [k, v] : t.substitution)
+    text += "substitution " + symbol(k.first) + " " + symbol(k.second) + " = " +
+            number(v) + "\n";
+  for (const auto& [k, v] : t.transposition)
+    text += "transposition " + symbol(k.first) + " " + symbol(k.second) +
+            " = " + number(v) + "\n";
+  for (const auto& [k, v] : t.insertion)
+    text += "insertion " + symbol(k) + " = " + number(v) + "\n";
+  for (const auto& [k, v] : t.deletion)
+    text += "deletion " + symbol(k) + " = " + number(v) + "\n";
+  return text;
 }
 
 TrainedWeights train_edit_weights(const std::string& text,

@@ -67,14 +67,25 @@ std::vector<std::string> alphabet_of_string(const std::string& text);
 
 // Sets one weight by name ("insertion", "deletion", "substitution",
 // "transposition", "keyboard-substitution", "case-substitution") or
-// "edits"; false for an unknown name or a bad value.
+// "edits"; false for an unknown name or a bad value. A name made of an edit
+// kind and its symbols, separated by spaces ("substitution A B",
+// "insertion A", "deletion A", "transposition A B"), or "unseen", sets one
+// trained weight and makes the model a trained one.
 bool set_error_model_setting(const std::string& name, const std::string& value,
                              ErrorModelOptions* options, std::string* why);
 
 // Applies a settings file of name=value lines ("#" starts a comment);
-// throws BuildError("file:line: reason").
+// throws BuildError("file:line: reason"), and BuildError when it lists
+// trained weights but no "unseen" weight.
 void apply_settings_file(const std::string& text, const std::string& file,
                          ErrorModelOptions* options);
+
+// The settings of `options` as a settings file that apply_settings_file
+// turns back into the same model: edit bound, keyboard, the kind weights
+// and, for a trained model, every trained weight (exact to the bit). Throws
+// BuildError when a trained edit names a symbol that such a file cannot
+// hold (empty, or with a space, "#" or "=").
+std::string settings_file_text(const ErrorModelOptions& options);
 
 // Estimates edit weights from "misspelling<TAB>correction[,correction...]"
 // lines: each pair is aligned by a minimal number of edits (transpositions

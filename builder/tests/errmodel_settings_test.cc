@@ -1,0 +1,129 @@
+// Tests of error-model settings files: trained edit weights written out and
+// read back, and the lines such files refuse.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "build-error.h"
+#include "errmodel-builder.h"
+#include "ol-writer.h"
+
+namespace velk_build {
+namespace {
+
+const char kPairs[] =
+    "teh\tthe\n"
+    "recieve\treceive\n"
+    "wich\twhich\n"
+    "acheive\tachieve\n"
+    "thier\ttheir\n"
+    "begining\tbeginning\n";
+
+ErrorModelOptions trained_options() {
+  ErrorModelOptions o;
+  o.alphabet = alphabet_of_string("abcdefghijklmnopqrstuvwxyz'");
+  o.edits = 3;
+  o.keyboard = "qwerty";
+  o.weights.case_substitution = 0.25;
+  o.trained_weights = train_edit_weights(kPairs, "pairs.tsv", o.alphabet);
+  o.trained = true;
+  return o;
+}
+
+TEST(ErrmodelSettings, SavedTrainedWeightsRebuildTheSameModel) {
+  ErrorModelOptions original = trained_options();
+  std::string text = settings_file_text(original);
+
+  ErrorModelOptions reread;
+  reread.alphabet = original.alphabet;
+  apply_settings_file(text, "saved.conf", &reread);
+
+  EXPECT_TRUE(reread.trained);
+  EXPECT_EQ(reread.edits, 3);
+  EXPECT_EQ(reread.keyboard, "qwerty");
+  EXPECT_EQ(reread.trained_weights.substitution,
+            original.trained_weights.substitution);
+  EXPECT_EQ(reread.trained_weights.transposition,
+            original.trained_weights.transposition);
+  EXPECT_EQ(reread.trained_weights.insertion,
+            original.trained_weights.insertion);
+  EXPECT_EQ(reread.trained_weights.deletion, original.trained_weights.deletion);
+  EXPECT_EQ(reread.trained_weights.unseen, original.trained_weights.unseen);
+  EXPECT_EQ(write_optimized_lookup(build_error_model(reread)),
+            write_optimized_lookup(build_error_model(original)));
+}
+
+TEST(ErrmodelSettings, UntrainedSettingsRoundTrip) {
+  ErrorModelOptions original;
+  original.alphabet = alphabet_of_string("abc");
+  original.weights.insertion = 1.75;
+  original.weights.transposition = 0.1;
+  ErrorModelOptions reread;
+  reread.alphabet = original.alphabet;
+  apply_settings_file(settings_file_text(original), "saved.conf", &reread);
+  EXPECT_FALSE(reread.trained);
+  EXPECT_EQ(reread.keyboard, "");
+  EXPECT_EQ(write_optimized_lookup(build_error_model(reread)),
+            write_optimized_lookup(build_error_model(original)));
+}
+
+TEST(ErrmodelSettings, TrainedWeightLinesSetTheirEdit) {
+  ErrorModelOptions o;
+  apply_settings_file(
+      "unseen = 9\n"
+      "substitution  a e = 1.5  # extra spaces between symbols\n"
+      "transposition i e = 2\n"
+      "insertion ' = 3\n"
+      "deletion x = 4\n",
+      "weights.conf", &o);
+  EXPECT_TRUE(o.trained);
+  const TrainedWeights& t = o.trained_weights;
+  EXPECT_EQ(t.unseen, 9.0);
+  EXPECT_EQ(t.substitution.at({"a", "e"}), 1.5);
+  EXPECT_EQ(t.transposition.at({"i", "e"}), 2.0);
+  EXPECT_EQ(t.insertion.at("'"), 3.0);
+  EXPECT_EQ(t.deletion.at("x"), 4.0);
+}
+
+TEST(ErrmodelSettings, RefusedLines) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unseen = 9\nsubstitution a = 1\n",
+       "weights.conf:2: unknown setting 'substitution a'"},
+      {"unseen = 9\ninsertion a b = 1\n",
+       "weights.conf:2: unknown setting 'insertion a b'"},
+      {"unseen = 9\nswap a b = 1\n",
+       "weights.conf:2: unknown setting 'swap a b'"},
+      {"unseen = 9\ndeletion a = -1\n",
+       "weights.conf:2: deletion a must be a non-negative number"},
+      {"unseen = lots\n",
+       "weights.conf:1: unseen must be a non-negative number"},
+      {"substitution a e = 1\n",
+       "weights.conf: trained edit weights need an 'unseen' weight"},
+  };
+  for (const Case& c : cases) {
+    ErrorModelOptions o;
+    try {
+      apply_settings_file(c.text, "weights.conf", &o);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const BuildError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.text;
+    }
+  }
+}
+
+TEST(ErrmodelSettings, SymbolsAFileCannotHoldAreRefusedWhenSaving) {
+  for (const char* symbol : {"#", "=", "a b"}) {
+    ErrorModelOptions o;
+    o.trained = true;
+    o.trained_weights.unseen = 5;
+    o.trained_weights.insertion[symbol] = 1;
+    EXPECT_THROW(settings_file_text(o), BuildError) << symbol;
+  }
+}
+
+}  // namespace
+}  // namespace velk_build
