@@ -62,8 +62,11 @@ class ZVelkTrellerXmlMetadata {
   VELK_OL_API ZVelkTrellerXmlMetadata();
 
   // Parse index.xml from `length` bytes of memory (need not be
-  // NUL-terminated), or from a file. Throw ZVelkMetaDataParsingError or
-  // ZVelkXmlParsingError; what was read before a failure stays.
+  // NUL-terminated), or from a file, merging into what is held. Throw
+  // ZVelkMetaDataParsingError or ZVelkXmlParsingError; what was read before
+  // a failure stays. Unknown elements are reported on stderr and skipped.
+  // Elements whose text is not required (version, date, producer, model,
+  // automaton titles and descriptions) store "" when they have no text.
   VELK_OL_API void read_xml(const char* data, size_t length);
   VELK_OL_API void read_xml(const std::string& filename);
 

@@ -24,13 +24,22 @@ class ZVelkTreller {
   ZVelkTreller(const ZVelkTreller&) = delete;
   ZVelkTreller& operator=(const ZVelkTreller&) = delete;
 
+  // Loads the archive at `filename`: members named "index.xml",
+  // "acceptor.<id>..." and "errmodel.<id>..."; the speller is built from the
+  // "default" pair, else from the first of each by id (with a warning on
+  // stderr), else from an acceptor alone. Whatever an earlier load or
+  // inject_speller left is released first (the limits stay). On a throw the
+  // object stays destructible and answers nothing.
   VELK_OL_API void read_zvelk(const std::string& filename);
 
-  // Takes ownership of `speller`; its transducers stay the caller's.
+  // Takes ownership of `speller`; its transducers stay the caller's. A
+  // different speller held before is deleted; the same one again is a no-op.
   VELK_OL_API void inject_speller(Speller* speller);
 
   // Limits of the suggestion search; they take effect at the next suggest.
   // Queue limit 0, weight limit and beam below 0, time cutoff 0: no limit.
+  // The search sees the low 32 bits of the queue limit, held at 2147483647
+  // when they are above it.
   VELK_OL_API void set_queue_limit(uint64_t limit);
   VELK_OL_API void set_weight_limit(float limit);
   VELK_OL_API void set_beam(float beam);
