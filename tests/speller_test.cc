@@ -30,35 +30,34 @@ using velk_test::word_list_lexicon;
 
 typedef std::vector<std::pair<std::string, float>> Results;
 
-std::vector<std::string> strings_of(const Results &r) {
+std::vector<std::string> strings_of(const Results& r) {
   std::vector<std::string> out;
-  for (const auto &e : r)
-    out.push_back(e.first);
+  for (const auto& e : r) out.push_back(e.first);
   return out;
 }
 
-std::vector<char> c_string(const std::string &s) {
+std::vector<char> c_string(const std::string& s) {
   std::vector<char> v(s.begin(), s.end());
   v.push_back('\0');
   return v;
 }
 
-SymbolId lexicon_number(velk_ol::Transducer *t, const std::string &s) {
-  auto *map = t->get_alphabet()->get_string_to_symbol();
+SymbolId lexicon_number(velk_ol::Transducer* t, const std::string& s) {
+  auto* map = t->get_alphabet()->get_string_to_symbol();
   auto it = map->find(s);
   return it == map->end() ? NO_SYMBOL : it->second;
 }
 
-SymbolId tokenize_one(velk_ol::Transducer *t, const std::string &s) {
+SymbolId tokenize_one(velk_ol::Transducer* t, const std::string& s) {
   std::vector<char> text = c_string(s);
-  char *p = text.data();
+  char* p = text.data();
   SymbolId k = t->get_encoder()->find_key(&p);
   return *p == '\0' ? k : NO_SYMBOL;
 }
 
 // An error model that copies `alphabet` and, for characters added at run
 // time, copies through its identity symbol.
-Automaton copy_model_with_identity(const std::vector<std::string> &alphabet) {
+Automaton copy_model_with_identity(const std::vector<std::string>& alphabet) {
   Automaton a = copy_model(alphabet);
   a.add_arc(0, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 0, 0.0f);
   return a;
@@ -73,7 +72,7 @@ TEST(SpellerTranslation, MapsEveryErrorModelSymbolByItsString) {
   size_t lexicon_size =
       velk_test::load_transducer(lex)->get_key_table()->size();
   SpellerFixture f(&err, lex);
-  const velk_ol::KeyTable &keys = *f.mutator->get_key_table();
+  const velk_ol::KeyTable& keys = *f.mutator->get_key_table();
   ASSERT_EQ(f.speller->alphabet_translator.size(), keys.size());
   EXPECT_EQ(f.speller->alphabet_translator[0], 0);
   for (size_t i = 1; i < keys.size(); ++i) {
@@ -125,7 +124,7 @@ TEST(SpellerInput, UnknownCharacterIsAddedToBothTransducers) {
   SpellerFixture f(&err, lex);
   size_t table = f.speller->alphabet_translator.size();
   size_t cache = f.speller->cache.size();
-  std::vector<char> word = c_string("a\xE2\x82\xAC"); // a€
+  std::vector<char> word = c_string("a\xE2\x82\xAC");  // a€
   ASSERT_TRUE(f.speller->init_input(word.data()));
   SymbolId m = lexicon_number(f.mutator.get(), "\xE2\x82\xAC");
   SymbolId l = lexicon_number(f.lexicon.get(), "\xE2\x82\xAC");
@@ -148,21 +147,21 @@ TEST(SpellerInput, UnknownCharacterIsAddedToBothTransducers) {
 
 TEST(SpellerInput, RefusesInvalidAndTruncatedUtf8) {
   struct Case {
-    const char *word;
+    const char* word;
     bool accepted;
   } cases[] = {
       {"ab", true},
       {"", true},
-      {"a\xC3\xA4", true},        // a + 2-byte character
-      {"\xF0\x9F\x98\x80", true}, // 4-byte character
-      {"a\x80", false},           // continuation byte as lead
-      {"a\xC3", false},           // 2-byte character cut by the NUL
-      {"\xE2\x82", false},        // 3-byte character cut by the NUL
-      {"b\xF0\x9F\x98", false},   // 4-byte character cut by the NUL
+      {"a\xC3\xA4", true},         // a + 2-byte character
+      {"\xF0\x9F\x98\x80", true},  // 4-byte character
+      {"a\x80", false},            // continuation byte as lead
+      {"a\xC3", false},            // 2-byte character cut by the NUL
+      {"\xE2\x82", false},         // 3-byte character cut by the NUL
+      {"b\xF0\x9F\x98", false},    // 4-byte character cut by the NUL
   };
   Automaton lex = unweighted_lexicon({"ab"});
   Automaton err = copy_model({"a", "b"});
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SpellerFixture f(&err, lex);
     std::vector<char> word = c_string(c.word);
     EXPECT_EQ(f.speller->init_input(word.data()), c.accepted) << c.word;
@@ -196,16 +195,16 @@ TEST(SpellerCheck, AcceptsExactlyTheLexiconWords) {
   Automaton err = edit_distance_model({"a", "c", "d", "g", "o", "s", "t"}, 2);
   Automaton copy = copy_model({"a", "c", "d", "g", "o", "s", "t"});
   struct Case {
-    const char *word;
+    const char* word;
     bool correct;
   } cases[] = {{"cat", true},        {"cats", true}, {"dog", true},
                {"d\xC3\xB6g", true}, {"ca", false},  {"catss", false},
                {"", false},          {"xyz", false}, {"dgo", false}};
-  for (const Automaton *model :
-       {(const Automaton *)&err, (const Automaton *)&copy,
-        (const Automaton *)nullptr}) {
+  for (const Automaton* model :
+       {(const Automaton*)&err, (const Automaton*)&copy,
+        (const Automaton*)nullptr}) {
     SpellerFixture f(model, lex);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
       EXPECT_EQ(f.check(c.word), c.correct)
           << c.word << (model ? "" : " (no error model)");
     }
@@ -230,10 +229,9 @@ TEST(SpellerCheck, EmptyWordIsAcceptedThroughEpsilonsAndFlags) {
 
 // Lexicon 0 -P.CASE.NOM-> 1 -a-> 2 -R.CASE.<value>-> 3 (final); and a
 // second branch so that a rejected flag leaves the other paths alone.
-Automaton flag_lexicon(const std::string &required) {
+Automaton flag_lexicon(const std::string& required) {
   Automaton lex;
-  for (int i = 0; i < 4; ++i)
-    lex.add_state();
+  for (int i = 0; i < 4; ++i) lex.add_state();
   lex.add_arc(0, "@P.CASE.NOM@", "@P.CASE.NOM@", 1);
   lex.add_arc(1, "a", "a", 2);
   lex.add_arc(2, required, required, 3);
@@ -243,14 +241,14 @@ Automaton flag_lexicon(const std::string &required) {
 
 TEST(SpellerCheck, FlagDiacriticsDecideAcceptance) {
   struct Case {
-    const char *require;
+    const char* require;
     bool accepted;
   } cases[] = {{"@R.CASE.NOM@", true}, {"@R.CASE.GEN@", false},
                {"@R.CASE@", true},     {"@D.CASE@", false},
                {"@D.CASE.GEN@", true}, {"@U.CASE.NOM@", true},
                {"@U.CASE.GEN@", false}};
   Automaton err = copy_model({"a"});
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SpellerFixture f(&err, flag_lexicon(c.require));
     EXPECT_EQ(f.check("a"), c.accepted) << c.require;
     EXPECT_EQ(f.analyse("a").size(), c.accepted ? 1u : 0u) << c.require;
@@ -264,13 +262,10 @@ TEST(SpellerCheck, FlagValuesAreRestoredBetweenSiblingFlags) {
   // either order of the two arcs.
   for (bool setter_first : {true, false}) {
     Automaton lex;
-    for (int i = 0; i < 4; ++i)
-      lex.add_state();
-    if (setter_first)
-      lex.add_arc(0, "@P.F.B@", "@P.F.B@", 1);
+    for (int i = 0; i < 4; ++i) lex.add_state();
+    if (setter_first) lex.add_arc(0, "@P.F.B@", "@P.F.B@", 1);
     lex.add_arc(0, "@D.F.B@", "@D.F.B@", 2);
-    if (!setter_first)
-      lex.add_arc(0, "@P.F.B@", "@P.F.B@", 1);
+    if (!setter_first) lex.add_arc(0, "@P.F.B@", "@P.F.B@", 1);
     lex.add_arc(1, "a", "a", 3);
     lex.add_arc(2, "b", "b", 3);
     lex.set_final(3);
@@ -285,8 +280,7 @@ TEST(SpellerCheck, FlagValuesAreRestoredBetweenSiblingFlags) {
 TEST(SpellerCheck, RunTimeCharactersReachTheLexiconIdentity) {
   // 0 -a-> 1 -identity-> 2 (final).
   Automaton lex;
-  for (int i = 0; i < 3; ++i)
-    lex.add_state();
+  for (int i = 0; i < 3; ++i) lex.add_state();
   lex.add_arc(0, "a", "a", 1);
   lex.add_arc(1, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 2);
   lex.set_final(2);
@@ -295,7 +289,7 @@ TEST(SpellerCheck, RunTimeCharactersReachTheLexiconIdentity) {
   EXPECT_TRUE(f.check("a\xE2\x82\xAC"));
   EXPECT_TRUE(f.check("a\xC3\xA4"));
   EXPECT_FALSE(f.check("a"));
-  EXPECT_FALSE(f.check("aa")); // "a" is a lexicon symbol: no identity
+  EXPECT_FALSE(f.check("aa"));  // "a" is a lexicon symbol: no identity
   // The analysis writes the consumed character for the identity output.
   Results analyses = f.analyse("a\xC3\xA4");
   ASSERT_EQ(analyses.size(), 1u);
@@ -309,8 +303,7 @@ TEST(SpellerAnalyse, CollectsOutputsOfEveryAcceptingPath) {
   // a:a b:b then ε:+N to a final state, which goes on by ε:+Pl to another
   // final state; a second path to "ab+N" is heavier; flags leave no trace.
   Automaton lex;
-  for (int i = 0; i < 7; ++i)
-    lex.add_state();
+  for (int i = 0; i < 7; ++i) lex.add_state();
   lex.add_arc(0, "a", "a", 1, 0.25f);
   lex.add_arc(1, "b", "b", 2, 0.25f);
   lex.add_arc(2, "", "+N", 3, 0.5f);
@@ -341,9 +334,8 @@ TEST(SpellerAnalyse, IsNotPrunedByAnEarlierCorrection) {
   // "ab" weighs 5 on its arcs; "cc" nothing. Correcting "cb" ends with a
   // limit of at most 1, which must not prune the analysis of "ab".
   Automaton lex = unweighted_lexicon({"ab", "cc"});
-  for (velk_build::Arc &arc : lex.states[0].arcs) {
-    if (lex.symbols[arc.input] == "a")
-      arc.weight = 5.0f;
+  for (velk_build::Arc& arc : lex.states[0].arcs) {
+    if (lex.symbols[arc.input] == "a") arc.weight = 5.0f;
   }
   Automaton err = edit_distance_model({"a", "b", "c"}, 1);
   SpellerFixture f(&err, lex);
@@ -377,8 +369,8 @@ TEST(SpellerCorrect, FindsEditsWithTheirWeights) {
   Results expected = {
       {"cat", 0.0f}, {"at", 1.0f}, {"cart", 1.5f}, {"act", 2.0f}};
   EXPECT_EQ(f.correct("cat"), expected);
-  EXPECT_EQ(f.correct("cat"), expected);  // again, from the cache
-  EXPECT_EQ(f.correct("cqt"), Results()); // q is unknown to the model
+  EXPECT_EQ(f.correct("cat"), expected);   // again, from the cache
+  EXPECT_EQ(f.correct("cqt"), Results());  // q is unknown to the model
   EXPECT_EQ(f.correct("dg"), Results({{"dog", 1.0f}, {"at", 2.0f}}));
 }
 
@@ -387,7 +379,7 @@ TEST(SpellerCorrect, QueuePopsTheLowestWeightFirst) {
   Automaton lex = word_list_lexicon(words);
   Automaton err = edit_distance_model({"a", "b", "c", "d"}, 1, 0.0f);
   SpellerFixture f(&err, lex);
-  for (const char *w : {"a", "ab", ""}) {
+  for (const char* w : {"a", "ab", ""}) {
     std::vector<char> word = c_string(w);
     velk_ol::WeightedStringQueue q = f.speller->correct(word.data());
     ASSERT_FALSE(q.empty()) << w;
@@ -447,7 +439,7 @@ TEST(SpellerLimits, SetLimitingBehaviourClassifiesTheArguments) {
   Automaton lex = unweighted_lexicon({"a"});
   Automaton err = copy_model({"a"});
   SpellerFixture f(&err, lex);
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     f.speller->best_weight = 0.0f;
     f.speller->set_limiting_behaviour(c.nbest, c.max_weight, c.beam);
     EXPECT_EQ(f.speller->limiting, c.kind)
@@ -464,8 +456,8 @@ TEST(SpellerLimits, AdjustTightensByEveryLimitInForce) {
   struct Case {
     LimitKind kind;
     float start;
-    float full_limit;  // with two weights known
-    float short_limit; // with one weight (1.5) known
+    float full_limit;   // with two weights known
+    float short_limit;  // with one weight (1.5) known
   } cases[] = {
       {velk_ol::NoLimit, INFINITE_WEIGHT, INFINITE_WEIGHT, INFINITE_WEIGHT},
       {velk_ol::WeightOnly, 10.0f, 10.0f, 10.0f},
@@ -481,16 +473,15 @@ TEST(SpellerLimits, AdjustTightensByEveryLimitInForce) {
   Automaton lex = unweighted_lexicon({"a"});
   Automaton err = copy_model({"a"});
   SpellerFixture f(&err, lex);
-  Speller &s = *f.speller;
-  for (const Case &c : cases) {
+  Speller& s = *f.speller;
+  for (const Case& c : cases) {
     for (bool full : {true, false}) {
       s.limiting = c.kind;
       s.current_limit = c.start;
       s.best_weight = 1.5f;
       s.nbest_weights = velk_ol::WeightQueue();
       s.nbest_weights.push(1.5f);
-      if (full)
-        s.nbest_weights.push(2.0f);
+      if (full) s.nbest_weights.push(2.0f);
       s.adjust_weight_limits(2, 1.0f);
       EXPECT_EQ(s.current_limit, full ? c.full_limit : c.short_limit)
           << "kind " << c.kind << " start " << c.start << " full " << full;
@@ -541,7 +532,7 @@ TEST(SpellerLimits, EachLimitFiltersTheSuggestions) {
     int nbest;
     float max_weight;
     float beam;
-    size_t count; // the first `count` entries of `all`
+    size_t count;  // the first `count` entries of `all`
   } cases[] = {
       {0, -1.0f, -1.0f, 5}, {-1, -1.0f, -1.0f, 0}, {-3, 10.0f, 10.0f, 0},
       {1, -1.0f, -1.0f, 1}, {2, -1.0f, -1.0f, 2},  {4, -1.0f, -1.0f, 4},
@@ -551,7 +542,7 @@ TEST(SpellerLimits, EachLimitFiltersTheSuggestions) {
       {2, -1.0f, 2.0f, 2},  {4, 2.0f, 10.0f, 4},   {4, 10.0f, 1.5f, 3},
   };
   SpellerFixture f(&r.err, r.lex);
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Results expected(all.begin(), all.begin() + c.count);
     EXPECT_EQ(f.correct("aa", c.nbest, c.max_weight, c.beam), expected)
         << c.nbest << " " << c.max_weight << " " << c.beam;
@@ -597,7 +588,7 @@ TEST(SpellerLimits, TiesAtTheNthWeightGoByStringOrder) {
   uint32_t s1 = err.add_state();
   err.set_final(s1);
   err.add_arc(0, "x", "x", 0);
-  for (const char *c : {"a", "b", "c", "d", "e"}) {
+  for (const char* c : {"a", "b", "c", "d", "e"}) {
     err.add_arc(0, "?", c, s1, 0.0f);
   }
   SpellerFixture f(&err, lex);
@@ -615,7 +606,7 @@ TEST(SpellerLimits, TiesAtTheNthWeightGoByStringOrder) {
       {2, 5.0f, 5.0f, {"xd", "xa"}},
       {9, -1.0f, -1.0f, {"xd", "xa", "xb", "xc", "xe"}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(strings_of(f.correct("x?", c.nbest, c.max_weight, c.beam)),
               c.expected)
         << c.nbest << " " << c.max_weight << " " << c.beam;
@@ -641,7 +632,7 @@ TEST(SpellerLimits, FinalLimitReflectsTheResults) {
       {2, 5.0f, 5.0f, velk_ol::WeightCountAndBeam, 1.25f},
       {0, -1.0f, -1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     f.correct("aa", c.nbest, c.max_weight, c.beam);
     EXPECT_EQ(f.speller->limiting, c.kind) << c.nbest;
     EXPECT_EQ(f.speller->current_limit, c.limit)
@@ -666,7 +657,7 @@ TEST(SpellerLimits, TighteningLimitPrunesTheSearch) {
     float beam;
     size_t kept;
   } cases[] = {{1, -1.0f, 1}, {2, -1.0f, 2}, {0, 0.0f, 1}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Results limited = f.correct("abcca", c.nbest, -1.0f, c.beam, kForever);
     EXPECT_EQ(limited, Results(all.begin(), all.begin() + c.kept));
     EXPECT_LT(f.speller->expansions, unlimited) << c.nbest << " " << c.beam;
@@ -687,10 +678,9 @@ TEST(SpellerTime, ACutSearchGivesAValidQueue) {
   err.add_state();
   err.set_final(0);
   const std::vector<std::string> abc = {"a", "b", "c"};
-  for (const std::string &x : abc) {
+  for (const std::string& x : abc) {
     lex.add_arc(0, x, x, 0);
-    for (const std::string &y : abc)
-      err.add_arc(0, x, y, 0, x == y ? 0 : 1);
+    for (const std::string& y : abc) err.add_arc(0, x, y, 0, x == y ? 0 : 1);
   }
   SpellerFixture f(&err, lex);
   const std::string word = "abcabcabcabcab";
@@ -699,7 +689,7 @@ TEST(SpellerTime, ACutSearchGivesAValidQueue) {
   EXPECT_FALSE(cut.empty());
   EXPECT_LT(cut.size(), 4782969u);
   std::set<std::string> seen;
-  for (const auto &r : cut) {
+  for (const auto& r : cut) {
     ASSERT_EQ(r.first.size(), word.size()) << r.first;
     ASSERT_EQ(r.first.find_first_not_of("abc"), std::string::npos) << r.first;
     int differences = 0;
@@ -731,7 +721,7 @@ TEST(SpellerCache, FillsOnlyTheFirstSymbolsEntry) {
     EXPECT_EQ(f.speller->cache[s].unfilled, s != a) << s;
   }
   EXPECT_FALSE(f.speller->cache[a].first_step_nodes.empty());
-  for (const velk_ol::TreeNode &n : f.speller->cache[a].first_step_nodes) {
+  for (const velk_ol::TreeNode& n : f.speller->cache[a].first_step_nodes) {
     EXPECT_EQ(n.input_index, 1u);
   }
   f.correct("");
@@ -777,8 +767,8 @@ TEST(SpellerCache, SecondCallGivesTheSameQueueWithTheSameLimits) {
     float beam;
   } limits[] = {
       {0, -1, -1}, {0, 1.0f, -1}, {2, -1, -1}, {0, -1, 0.5f}, {1, 2.0f, 1.0f}};
-  for (const Limits &l : limits) {
-    for (const char *word : {"abc", "bd", "a", ""}) {
+  for (const Limits& l : limits) {
+    for (const char* word : {"abc", "bd", "a", ""}) {
       // Fresh speller: this call fills the cache with the limits in force.
       SpellerFixture fresh(&err, lex);
       Results first = fresh.correct(word, l.nbest, l.max_weight, l.beam);
@@ -814,8 +804,7 @@ TEST(SpellerCycles, EverySearchEndsAndKeepsTheAcyclicResults) {
   // Lexicon with an epsilon cycle 1 -> 2 -> 1 carrying outputs, and a flag
   // cycle 3 -P-> 4 -C-> 3; the word "ab" passes through both.
   Automaton lex;
-  for (int i = 0; i < 6; ++i)
-    lex.add_state();
+  for (int i = 0; i < 6; ++i) lex.add_state();
   lex.add_arc(0, "a", "a", 1);
   lex.add_arc(1, "", "+X", 2);
   lex.add_arc(2, "", "+Y", 1);
@@ -834,14 +823,14 @@ TEST(SpellerCycles, EverySearchEndsAndKeepsTheAcyclicResults) {
   err.set_final(1);
   err.add_arc(0, "", "", 1);
   err.add_arc(1, "", "", 0);
-  for (const std::string &x : ab) {
+  for (const std::string& x : ab) {
     err.add_arc(0, x, x, 0);
     err.add_arc(1, x, x, 1);
     err.add_arc(0, "", x, 0, 1.0f);
     err.add_arc(1, "", x, 1, 1.0f);
   }
-  for (const Automaton *model :
-       {(const Automaton *)&err, (const Automaton *)nullptr}) {
+  for (const Automaton* model :
+       {(const Automaton*)&err, (const Automaton*)nullptr}) {
     SpellerFixture f(model, lex);
     EXPECT_TRUE(f.check("ab"));
     EXPECT_TRUE(f.check("a"));
@@ -850,8 +839,7 @@ TEST(SpellerCycles, EverySearchEndsAndKeepsTheAcyclicResults) {
     Results analyses = f.analyse("ab");
     EXPECT_EQ(strings_of(analyses), std::vector<std::string>({"a+Xb"}));
     EXPECT_EQ(strings_of(f.analyse("a")), std::vector<std::string>({"a+X"}));
-    if (model == nullptr)
-      continue;
+    if (model == nullptr) continue;
     for (int nbest : {0, 3}) {
       Results r = f.correct("ab", nbest);
       ASSERT_FALSE(r.empty());
@@ -900,7 +888,7 @@ TEST(SpellerCycles, InsertionIntoALoopingLexiconEnds) {
 
 // Rewrites, in a transducer written without the VELK3 header, the output
 // symbol of every transition record whose output is `from` to `to`.
-std::string patch_outputs(const std::string &bytes, SymbolId from,
+std::string patch_outputs(const std::string& bytes, SymbolId from,
                           SymbolId to) {
   std::string out = bytes;
   auto u16 = [&](size_t at) {
@@ -908,16 +896,14 @@ std::string patch_outputs(const std::string &bytes, SymbolId from,
   };
   auto u32 = [&](size_t at) {
     unsigned v = 0;
-    for (int i = 3; i >= 0; --i)
-      v = v << 8 | (unsigned char)out[at + i];
+    for (int i = 3; i >= 0; --i) v = v << 8 | (unsigned char)out[at + i];
     return v;
   };
   SymbolId symbols = u16(2);
   unsigned index_size = u32(4);
   unsigned transition_size = u32(8);
   size_t at = velk_ol::TRANSDUCER_HEADER_SIZE;
-  for (unsigned k = 0; k < symbols; ++k)
-    at = out.find('\0', at) + 1;
+  for (unsigned k = 0; k < symbols; ++k) at = out.find('\0', at) + 1;
   at += size_t(index_size) * velk_ol::INDEX_RECORD_SIZE;
   for (unsigned r = 0; r < transition_size; ++r, at += 12) {
     if (u16(at) != NO_SYMBOL && u16(at + 2) == from) {
@@ -929,7 +915,7 @@ std::string patch_outputs(const std::string &bytes, SymbolId from,
   return out;
 }
 
-std::unique_ptr<velk_ol::Transducer> load_bytes(const std::string &bytes) {
+std::unique_ptr<velk_ol::Transducer> load_bytes(const std::string& bytes) {
   std::vector<char> buffer(bytes.begin(), bytes.end());
   return std::unique_ptr<velk_ol::Transducer>(
       new velk_ol::Transducer(buffer.data(), buffer.size()));
@@ -964,4 +950,4 @@ TEST(SpellerUntrusted, SymbolsOutsideTheAlphabetAreNoMatch) {
   }
 }
 
-} // namespace
+}  // namespace

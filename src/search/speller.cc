@@ -57,7 +57,7 @@ inline unsigned long long packed_position(TableIndex mutator,
 
 // Takes the top of `pending` into `current`; the buffers of the node it
 // replaces go to the spare list for reuse.
-inline void pop_into_current(Speller &s) {
+inline void pop_into_current(Speller& s) {
   std::swap(s.current, s.pending.back());
   s.spare_nodes.push_back(std::move(s.pending.back()));
   s.pending.pop_back();
@@ -68,21 +68,20 @@ inline void pop_into_current(Speller &s) {
 // it is 0, the input index and both positions are replaced and `weight` is
 // added. A step that consumes no input extends the list of positions since
 // the last input symbol by the parent's; one that consumes input empties it.
-void push_child(Speller &s, SymbolId symbol, unsigned int next_input,
+void push_child(Speller& s, SymbolId symbol, unsigned int next_input,
                 TableIndex next_mutator, TableIndex next_lexicon,
                 float weight) {
-  const TreeNode &parent = s.current;
+  const TreeNode& parent = s.current;
   if (s.spare_nodes.empty()) {
     s.pending.emplace_back(FlagState());
   } else {
     s.pending.push_back(std::move(s.spare_nodes.back()));
     s.spare_nodes.pop_back();
   }
-  TreeNode &child = s.pending.back();
+  TreeNode& child = s.pending.back();
   child.symbols.reserve(parent.symbols.size() + 1);
   child.symbols = parent.symbols;
-  if (symbol != 0)
-    child.symbols.push_back(symbol);
+  if (symbol != 0) child.symbols.push_back(symbol);
   child.flag_values = parent.flag_values;
   if (next_input == parent.input_index) {
     child.since_input.reserve(parent.since_input.size() + 1);
@@ -100,9 +99,8 @@ void push_child(Speller &s, SymbolId symbol, unsigned int next_input,
 
 // Ends a search: empties the stack and releases spare nodes beyond
 // kMaxSpareNodes.
-void end_search(Speller &s) {
-  for (TreeNode &node : s.pending)
-    s.spare_nodes.push_back(std::move(node));
+void end_search(Speller& s) {
+  for (TreeNode& node : s.pending) s.spare_nodes.push_back(std::move(node));
   s.pending.clear();
   if (s.spare_nodes.size() > kMaxSpareNodes) {
     s.spare_nodes.erase(s.spare_nodes.begin() + long(kMaxSpareNodes),
@@ -112,123 +110,115 @@ void end_search(Speller &s) {
 
 // Lexicon number for error-model symbol `m`; the identity when there is no
 // error model; NO_SYMBOL for a symbol the table does not cover.
-inline SymbolId translate(const Speller &s, SymbolId m) {
-  if (s.mutator == nullptr)
-    return m;
+inline SymbolId translate(const Speller& s, SymbolId m) {
+  if (s.mutator == nullptr) return m;
   return m < s.alphabet_translator.size() ? s.alphabet_translator[m]
                                           : NO_SYMBOL;
 }
 
 // Transducer the words are tokenized with: the error model, or the lexicon
 // when there is none.
-inline Transducer *tokenizer_of(const Speller &s) {
+inline Transducer* tokenizer_of(const Speller& s) {
   return s.mutator != nullptr ? s.mutator : s.lexicon;
 }
 
 // Lexicon number for `text`, adding it to the lexicon's alphabet when it is
 // new (and to its tokenizer when `tokenize` is set). NO_SYMBOL when the
 // alphabet is full.
-SymbolId lexicon_symbol_for(Transducer *lexicon, const std::string &text,
+SymbolId lexicon_symbol_for(Transducer* lexicon, const std::string& text,
                             bool tokenize) {
-  TransducerAlphabet *alphabet = lexicon->get_alphabet();
-  StringSymbolMap *map = alphabet->get_string_to_symbol();
+  TransducerAlphabet* alphabet = lexicon->get_alphabet();
+  StringSymbolMap* map = alphabet->get_string_to_symbol();
   StringSymbolMap::const_iterator it = map->find(text);
-  if (it != map->end())
-    return it->second;
+  if (it != map->end()) return it->second;
   size_t n = alphabet->get_key_table()->size();
-  if (n >= kMaxSymbolCount)
-    return NO_SYMBOL;
+  if (n >= kMaxSymbolCount) return NO_SYMBOL;
   std::string copy(text);
-  if (tokenize)
-    lexicon->get_encoder()->read_input_symbol(copy, int(n));
+  if (tokenize) lexicon->get_encoder()->read_input_symbol(copy, int(n));
   alphabet->add_symbol(copy);
   return static_cast<SymbolId>(n);
 }
 
 // Makes `cache` cover every symbol of the error model (another speller that
 // shares the error model may have added symbols).
-void cover_cache(Speller &s) {
-  if (s.mutator == nullptr)
-    return;
+void cover_cache(Speller& s) {
+  if (s.mutator == nullptr) return;
   size_t n = s.mutator->get_key_table()->size();
-  if (s.cache.size() < n)
-    s.cache.resize(n);
+  if (s.cache.size() < n) s.cache.resize(n);
 }
 
 // Adds one suggestion of weight w, keeping each string at its best weight
 // and nbest_weights as the ascending n lowest of those best weights.
-void record_correction(Speller &s, std::map<std::string, float> &corrections,
-                       const std::string &text, float w, int nbest,
+void record_correction(Speller& s, std::map<std::string, float>& corrections,
+                       const std::string& text, float w, int nbest,
                        float beam) {
-  if (!(w <= s.current_limit))
-    return;
+  if (!(w <= s.current_limit)) return;
   std::map<std::string, float>::iterator it = corrections.lower_bound(text);
   bool known = it != corrections.end() && it->first == text;
-  if (known && it->second <= w)
-    return;
+  if (known && it->second <= w) return;
   if (nbest > 0) {
     // nbest_weights holds the n lowest best weights. A string's old best
     // weight is in it exactly when it is not above the list's highest (or
     // the list is not full yet): replace it, so one string fills one slot.
-    std::list<float> &kept = s.nbest_weights.weights;
+    std::list<float>& kept = s.nbest_weights.weights;
     std::list<float>::iterator old =
         known ? std::find(kept.begin(), kept.end(), it->second) : kept.end();
-    if (old != kept.end())
-      kept.erase(old);
+    if (old != kept.end()) kept.erase(old);
     s.nbest_weights.push(w);
-    if (s.nbest_weights.size() > size_t(nbest))
-      s.nbest_weights.pop();
+    if (s.nbest_weights.size() > size_t(nbest)) s.nbest_weights.pop();
   }
   if (known) {
     it->second = w;
   } else {
     corrections.emplace_hint(it, text, w);
   }
-  if (w < s.best_weight)
-    s.best_weight = w;
+  if (w < s.best_weight) s.best_weight = w;
   s.adjust_weight_limits(nbest, beam);
 }
 
 // The results within the final limit; for nbest > 0 the n lowest, ties at
 // the n-th weight broken by byte-wise string order.
-WeightedStringQueue collect(const Speller &s,
-                            const std::map<std::string, float> &corrections,
+WeightedStringQueue collect(const Speller& s,
+                            const std::map<std::string, float>& corrections,
                             int nbest) {
   WeightedStringQueue result;
-  if (nbest < 0)
-    return result;
+  if (nbest < 0) return result;
   std::vector<std::pair<std::string, float>> within;
   within.reserve(corrections.size());
-  for (const auto &entry : corrections) {
-    if (entry.second <= s.current_limit)
-      within.push_back(entry);
+  for (const auto& entry : corrections) {
+    if (entry.second <= s.current_limit) within.push_back(entry);
   }
   if (nbest > 0 && within.size() > size_t(nbest)) {
     // `within` is in string order, so a stable sort by weight alone breaks
     // ties by string.
     std::stable_sort(within.begin(), within.end(),
-                     [](const std::pair<std::string, float> &a,
-                        const std::pair<std::string, float> &b) {
+                     [](const std::pair<std::string, float>& a,
+                        const std::pair<std::string, float>& b) {
                        return a.second < b.second;
                      });
     within.resize(size_t(nbest));
   }
-  for (auto &entry : within)
-    result.push(std::move(entry));
+  for (auto& entry : within) result.push(std::move(entry));
   return result;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and alphabet translation.
 
-Speller::Speller(Transducer *mutator_, Transducer *lexicon_)
-    : mutator(mutator_), lexicon(lexicon_),
+Speller::Speller(Transducer* mutator_, Transducer* lexicon_)
+    : mutator(mutator_),
+      lexicon(lexicon_),
       current(FlagState(lexicon_->get_state_size(), 0)),
-      current_limit(INFINITE_WEIGHT), best_weight(INFINITE_WEIGHT),
-      operations(lexicon_->get_operations()), limiting(NoLimit),
-      task(TaskCorrect), time_budget(0.0), started_at(0), expansions(0),
+      current_limit(INFINITE_WEIGHT),
+      best_weight(INFINITE_WEIGHT),
+      operations(lexicon_->get_operations()),
+      limiting(NoLimit),
+      task(TaskCorrect),
+      time_budget(0.0),
+      started_at(0),
+      expansions(0),
       out_of_time(false) {
   pending.reserve(kInitialStackCapacity);
   if (mutator != nullptr) {
@@ -242,11 +232,9 @@ Speller::~Speller() {}
 SymbolId Speller::get_state_size() { return lexicon->get_state_size(); }
 
 void Speller::build_alphabet_translator() {
-  if (mutator == nullptr)
-    return;
-  KeyTable *keys = mutator->get_alphabet()->get_key_table();
-  if (alphabet_translator.empty())
-    alphabet_translator.push_back(0);
+  if (mutator == nullptr) return;
+  KeyTable* keys = mutator->get_alphabet()->get_key_table();
+  if (alphabet_translator.empty()) alphabet_translator.push_back(0);
   for (size_t i = alphabet_translator.size(); i < keys->size(); ++i) {
     alphabet_translator.push_back(lexicon_symbol_for(lexicon, (*keys)[i],
                                                      /*tokenize=*/true));
@@ -260,13 +248,13 @@ void Speller::add_symbol_to_alphabet_translator(SymbolId to_symbol) {
 // ---------------------------------------------------------------------------
 // Input preparation.
 
-bool Speller::init_input(char *word) {
+bool Speller::init_input(char* word) {
   input.clear();
-  Transducer *tokenizer = tokenizer_of(*this);
-  Encoder *encoder = tokenizer->get_encoder();
-  char *p = word;
+  Transducer* tokenizer = tokenizer_of(*this);
+  Encoder* encoder = tokenizer->get_encoder();
+  char* p = word;
   while (*p != '\0') {
-    char *start = p;
+    char* start = p;
     SymbolId k = encoder->find_key(&p);
     if (k != NO_SYMBOL) {
       input.push_back(k);
@@ -274,13 +262,11 @@ bool Speller::init_input(char *word) {
     }
     p = start;
     int n = nByte_utf8(static_cast<unsigned char>(*p));
-    if (n == 0)
-      return false;
+    if (n == 0) return false;
     // A character cut short by the end of the word is refused like an
     // invalid lead byte; nothing past the NUL is read.
     for (int i = 1; i < n; ++i) {
-      if (p[i] == '\0')
-        return false;
+      if (p[i] == '\0') return false;
     }
     char buffer[kMaxUtf8Bytes + 1];
     std::memcpy(buffer, p, size_t(n));
@@ -289,7 +275,7 @@ bool Speller::init_input(char *word) {
     p += n;
 
     // Lexicon first: its number is what the translation maps to.
-    TransducerAlphabet *lex_alphabet = lexicon->get_alphabet();
+    TransducerAlphabet* lex_alphabet = lexicon->get_alphabet();
     if (!lex_alphabet->has_string(c)) {
       if (lex_alphabet->get_key_table()->size() >= kMaxSymbolCount) {
         return false;
@@ -303,7 +289,7 @@ bool Speller::init_input(char *word) {
       continue;
     }
 
-    TransducerAlphabet *mut_alphabet = mutator->get_alphabet();
+    TransducerAlphabet* mut_alphabet = mutator->get_alphabet();
     if (!mut_alphabet->has_string(c)) {
       if (mut_alphabet->get_key_table()->size() >= kMaxSymbolCount) {
         return false;
@@ -314,8 +300,7 @@ bool Speller::init_input(char *word) {
     mutator->get_encoder()->read_input_symbol(c, m);
     // Symbols another speller added to a shared error model are translated
     // by their strings before the new one is appended.
-    if (alphabet_translator.size() < m)
-      build_alphabet_translator();
+    if (alphabet_translator.size() < m) build_alphabet_translator();
     if (alphabet_translator.size() == m) {
       add_symbol_to_alphabet_translator(l);
     }
@@ -332,10 +317,9 @@ bool Speller::init_input(char *word) {
 // ---------------------------------------------------------------------------
 // Lexicon expansion and spell check.
 
-bool Speller::check(char *word) {
+bool Speller::check(char* word) {
   task = TaskCheck;
-  if (!init_input(word))
-    return false;
+  if (!init_input(word)) return false;
   pending.clear();
   pending.emplace_back(FlagState(get_state_size(), 0));
   current_limit = INFINITE_WEIGHT;
@@ -354,15 +338,12 @@ bool Speller::check(char *word) {
 
 void Speller::lexicon_epsilons() {
   TableIndex position = current.lexicon_position;
-  if (!lexicon->has_epsilons_or_flags(position + 1))
-    return;
+  if (!lexicon->has_epsilons_or_flags(position + 1)) return;
   TableIndex r = lexicon->next(position, 0);
   for (STransition t = lexicon->take_epsilons_and_flags(r);
        t.symbol != NO_SYMBOL; t = lexicon->take_epsilons_and_flags(++r)) {
-    if (!is_under_weight_limit(current.path_weight + t.weight))
-      continue;
-    if (current.revisits(current.mutator_position, t.target))
-      continue;
+    if (!is_under_weight_limit(current.path_weight + t.weight)) continue;
+    if (current.revisits(current.mutator_position, t.target)) continue;
     SymbolId in = lexicon->transition_input_symbol(r);
     if (in == 0) {
       SymbolId collected = task == TaskCorrect ? 0 : t.symbol;
@@ -371,11 +352,9 @@ void Speller::lexicon_epsilons() {
       continue;
     }
     OperationMap::const_iterator op = operations->find(in);
-    if (op == operations->end())
-      continue;
+    if (op == operations->end()) continue;
     SymbolId feature = op->second.Feature();
-    if (feature >= current.flag_values.size())
-      continue;
+    if (feature >= current.flag_values.size()) continue;
     // A compatible operation changes one feature in place; put it back so
     // the next flag of this state sees the node as it was popped.
     short saved = current.flag_values[feature];
@@ -388,18 +367,15 @@ void Speller::lexicon_epsilons() {
 }
 
 void Speller::lexicon_consume() {
-  if (current.input_index >= input.size())
-    return;
+  if (current.input_index >= input.size()) return;
   SymbolId s = translate(*this, input[current.input_index]);
-  if (s == NO_SYMBOL)
-    return;
+  if (s == NO_SYMBOL) return;
   TableIndex position = current.lexicon_position;
   if (lexicon->has_transitions(position + 1, s)) {
     queue_lexicon_arcs(s, current.mutator_position, 0.0f, 1);
     return;
   }
-  if (s < lexicon->get_alphabet()->get_orig_symbol_count())
-    return;
+  if (s < lexicon->get_alphabet()->get_orig_symbol_count()) return;
   SymbolId unknown = lexicon->get_unknown();
   if (unknown != NO_SYMBOL && lexicon->has_transitions(position + 1, unknown)) {
     queue_lexicon_arcs(unknown, current.mutator_position, 0.0f, 1);
@@ -449,18 +425,16 @@ namespace {
 // `mutator_state`, to the lexicon: directly when it has transitions on `l`,
 // otherwise, for a symbol added at run time, through its unknown and then
 // its identity symbol.
-void feed_lexicon(Speller &s, SymbolId l, TableIndex mutator_state,
+void feed_lexicon(Speller& s, SymbolId l, TableIndex mutator_state,
                   float mutator_weight, int input_increment) {
-  if (l == NO_SYMBOL)
-    return;
-  Transducer *lexicon = s.lexicon;
+  if (l == NO_SYMBOL) return;
+  Transducer* lexicon = s.lexicon;
   TableIndex position = s.current.lexicon_position;
   if (lexicon->has_transitions(position + 1, l)) {
     s.queue_lexicon_arcs(l, mutator_state, mutator_weight, input_increment);
     return;
   }
-  if (l < lexicon->get_alphabet()->get_orig_symbol_count())
-    return;
+  if (l < lexicon->get_alphabet()->get_orig_symbol_count()) return;
   SymbolId unknown = lexicon->get_unknown();
   if (unknown != NO_SYMBOL && lexicon->has_transitions(position + 1, unknown)) {
     s.queue_lexicon_arcs(unknown, mutator_state, mutator_weight,
@@ -474,14 +448,12 @@ void feed_lexicon(Speller &s, SymbolId l, TableIndex mutator_state,
   }
 }
 
-} // namespace
+}  // namespace
 
 void Speller::mutator_epsilons() {
-  if (mutator == nullptr)
-    return;
+  if (mutator == nullptr) return;
   TableIndex position = current.mutator_position;
-  if (!mutator->has_transitions(position + 1, 0))
-    return;
+  if (!mutator->has_transitions(position + 1, 0)) return;
   TableIndex r = mutator->next(position, 0);
   for (STransition t = mutator->take_epsilons(r); t.symbol != NO_SYMBOL;
        t = mutator->take_epsilons(++r)) {
@@ -500,16 +472,14 @@ void Speller::mutator_epsilons() {
 }
 
 void Speller::consume_input() {
-  if (mutator == nullptr || current.input_index >= input.size())
-    return;
+  if (mutator == nullptr || current.input_index >= input.size()) return;
   SymbolId s = input[current.input_index];
   TableIndex position = current.mutator_position;
   if (mutator->has_transitions(position + 1, s)) {
     queue_mutator_arcs(s);
     return;
   }
-  if (s < mutator->get_alphabet()->get_orig_symbol_count())
-    return;
+  if (s < mutator->get_alphabet()->get_orig_symbol_count()) return;
   SymbolId identity = mutator->get_identity();
   if (identity != NO_SYMBOL &&
       mutator->has_transitions(position + 1, identity)) {
@@ -522,8 +492,7 @@ void Speller::consume_input() {
 }
 
 void Speller::queue_mutator_arcs(SymbolId input_symbol) {
-  if (mutator == nullptr)
-    return;
+  if (mutator == nullptr) return;
   TableIndex r = mutator->next(current.mutator_position, input_symbol);
   for (STransition t = mutator->take_non_epsilons(r, input_symbol);
        t.symbol != NO_SYMBOL;
@@ -549,8 +518,7 @@ void Speller::set_limiting_behaviour(int nbest, float max_weight, float beam) {
   best_weight = INFINITE_WEIGHT;
   double max_w = max_weight;
   double b = beam;
-  if (nbest < 0)
-    return;
+  if (nbest < 0) return;
   bool has_max = max_w >= 0.0;
   bool no_max = max_w < 0.0;
   bool has_beam = b >= 0.0;
@@ -565,8 +533,7 @@ void Speller::set_limiting_behaviour(int nbest, float max_weight, float beam) {
     } else if (nbest == 0 && no_beam) {
       limiting = WeightOnly;
     }
-    if (limiting != NoLimit)
-      current_limit = max_weight;
+    if (limiting != NoLimit) current_limit = max_weight;
   } else if (no_max) {
     if (nbest > 0 && has_beam) {
       limiting = CountAndBeam;
@@ -585,15 +552,13 @@ void Speller::adjust_weight_limits(int nbest, float beam) {
                 limiting == CountAndBeam || limiting == WeightCountAndBeam;
   if (beamed && best_weight < INFINITE_WEIGHT) {
     float beam_limit = best_weight + beam;
-    if (beam_limit < current_limit)
-      current_limit = beam_limit;
+    if (beam_limit < current_limit) current_limit = beam_limit;
   }
   // Once n distinct suggestions are known, nothing heavier than the n-th
   // best of their best weights can enter the result.
   if (count && nbest > 0 && nbest_weights.size() >= size_t(nbest)) {
     float nth = nbest_weights.get_highest();
-    if (nth < current_limit)
-      current_limit = nth;
+    if (nth < current_limit) current_limit = nth;
   }
 }
 
@@ -606,13 +571,11 @@ bool Speller::is_under_weight_limit(float weight) const {
 // ---------------------------------------------------------------------------
 // Correction.
 
-WeightedStringQueue Speller::correct(char *word, int nbest, float max_weight,
+WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
                                      float beam, float time_cutoff) {
   task = TaskCorrect;
-  if (mutator == nullptr)
-    return WeightedStringQueue();
-  if (!init_input(word))
-    return WeightedStringQueue();
+  if (mutator == nullptr) return WeightedStringQueue();
+  if (!init_input(word)) return WeightedStringQueue();
 
   time_budget = 0.0;
   if (time_cutoff > 0.0f) {
@@ -623,23 +586,20 @@ WeightedStringQueue Speller::correct(char *word, int nbest, float max_weight,
   }
   set_limiting_behaviour(nbest, max_weight, beam);
   nbest_weights = WeightQueue();
-  if (nbest < 0)
-    return WeightedStringQueue();
+  if (nbest < 0) return WeightedStringQueue();
 
   std::map<std::string, float> corrections;
   SymbolId first = input.empty() ? 0 : input[0];
   cover_cache(*this);
-  if (first >= cache.size())
-    return WeightedStringQueue();
-  if (cache[first].unfilled)
-    build_cache(first);
+  if (first >= cache.size()) return WeightedStringQueue();
+  if (cache[first].unfilled) build_cache(first);
   task = TaskCorrect;
 
   if (input.size() <= 1) {
-    const StringWeightVector &answers =
+    const StringWeightVector& answers =
         input.empty() ? cache[first].empty_input_results
                       : cache[first].single_symbol_results;
-    for (const auto &entry : answers) {
+    for (const auto& entry : answers) {
       record_correction(*this, corrections, entry.first, entry.second, nbest,
                         beam);
     }
@@ -650,15 +610,14 @@ WeightedStringQueue Speller::correct(char *word, int nbest, float max_weight,
   // The cached first-step nodes lie at the bottom of the stack: they are
   // taken, last first, whenever the stack runs empty, instead of being
   // copied onto it all at once.
-  const std::vector<TreeNode> &seeds = cache[first].first_step_nodes;
+  const std::vector<TreeNode>& seeds = cache[first].first_step_nodes;
   size_t seeds_left = seeds.size();
-  KeyTable *keys = lexicon->get_key_table();
+  KeyTable* keys = lexicon->get_key_table();
   end_search(*this);
   while (!pending.empty() || seeds_left > 0) {
     if (time_budget > 0.0) {
       ++expansions;
-      if (out_of_time)
-        break;
+      if (out_of_time) break;
       if (expansions % kTimeCheckInterval == 0) {
         double elapsed =
             double(static_cast<unsigned long long>(clock() - started_at)) /
@@ -674,8 +633,7 @@ WeightedStringQueue Speller::correct(char *word, int nbest, float max_weight,
     } else {
       pop_into_current(*this);
     }
-    if (!(current.path_weight <= current_limit))
-      continue;
+    if (!(current.path_weight <= current_limit)) continue;
     if (current.input_index > 1) {
       // Nodes at index 1 come from the cache with their epsilon successors.
       lexicon_epsilons();
@@ -705,11 +663,9 @@ WeightedStringQueue Speller::correct(char *word, int nbest, float max_weight,
 // First-symbol cache.
 
 void Speller::build_cache(SymbolId first_symbol) {
-  if (mutator == nullptr)
-    return;
+  if (mutator == nullptr) return;
   cover_cache(*this);
-  if (first_symbol >= cache.size())
-    return;
+  if (first_symbol >= cache.size()) return;
   float saved_limit = current_limit;
   SearchTask saved_task = task;
   current_limit = INFINITE_WEIGHT;
@@ -718,14 +674,13 @@ void Speller::build_cache(SymbolId first_symbol) {
   // `input` holds now.
   SymbolNumberVector saved_input;
   saved_input.swap(input);
-  if (first_symbol != 0)
-    input.push_back(first_symbol);
+  if (first_symbol != 0) input.push_back(first_symbol);
 
-  CacheContainer &entry = cache[first_symbol];
+  CacheContainer& entry = cache[first_symbol];
   entry.first_step_nodes.clear();
   std::map<std::string, float> none_consumed;
   std::map<std::string, float> one_consumed;
-  KeyTable *keys = lexicon->get_key_table();
+  KeyTable* keys = lexicon->get_key_table();
   pending.clear();
   pending.emplace_back(FlagState(get_state_size(), 0));
   while (!pending.empty()) {
@@ -737,7 +692,7 @@ void Speller::build_cache(SymbolId first_symbol) {
       float w = (current.path_weight +
                  lexicon->final_weight(current.lexicon_position)) +
                 mutator->final_weight(current.mutator_position);
-      std::map<std::string, float> &results =
+      std::map<std::string, float>& results =
           current.input_index == 0 ? none_consumed : one_consumed;
       std::string s = stringify(keys, current.symbols);
       std::map<std::string, float>::iterator it = results.find(s);
@@ -766,17 +721,16 @@ void Speller::build_cache(SymbolId first_symbol) {
 // ---------------------------------------------------------------------------
 // Analysis.
 
-WeightedStringQueue Speller::analyse(char *word, int /*nbest*/) {
+WeightedStringQueue Speller::analyse(char* word, int /*nbest*/) {
   task = TaskAnalyse;
   WeightedStringQueue result;
-  if (!init_input(word))
-    return result;
+  if (!init_input(word)) return result;
   // An analysis prunes nothing of finite weight, whatever limit an earlier
   // correction ended with.
   float saved_limit = current_limit;
   current_limit = INFINITE_WEIGHT;
   std::map<std::string, float> analyses;
-  KeyTable *keys = lexicon->get_key_table();
+  KeyTable* keys = lexicon->get_key_table();
   pending.clear();
   pending.emplace_back(FlagState(get_state_size(), 0));
   while (!pending.empty()) {
@@ -800,9 +754,8 @@ WeightedStringQueue Speller::analyse(char *word, int /*nbest*/) {
   }
   current_limit = saved_limit;
   end_search(*this);
-  for (auto &entry : analyses)
-    result.push(entry);
+  for (auto& entry : analyses) result.push(entry);
   return result;
 }
 
-} // namespace velk_ol
+}  // namespace velk_ol
