@@ -124,9 +124,10 @@ Automaton automaton_from_optimized_lookup(const std::string& bytes,
   std::unique_ptr<velk_ol::Transducer> t;
   try {
     t.reset(new velk_ol::Transducer(buf.data(), buf.size()));
-  } catch (const std::exception& e) {
-    throw BuildError(file +
-                     ": not an optimized-lookup transducer: " + e.what());
+  } catch (const velk_ol::TrellException& e) {
+    std::string why = e.message;
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    throw BuildError(file + ": not an optimized-lookup transducer: " + why);
   }
   Automaton a;
   a.symbols = fs.names;
