@@ -142,6 +142,9 @@ class VELK_OL_API TransducerHeader {
  public:
   explicit TransducerHeader(FILE* f);
   explicit TransducerHeader(char** cursor);
+  // Like the memory reader, examines nothing inside a VELK3 wrapper (its
+  // zero byte, last payload byte and type) and so accepts an empty payload;
+  // only the wrapper's and the header's extent are checked.
   TransducerHeader(char** cursor, const char* end);
 
   void skip_velk3_header(FILE* f);
