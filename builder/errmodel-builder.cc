@@ -209,6 +209,12 @@ std::string settings_file_text(const ErrorModelOptions& o) {
                        "' in a settings file");
     return s;
   };
+  // Edits of symbols outside the alphabet have no arc in the model, so
+  // leaving them out keeps the model the same.
+  std::set<std::string> alphabet(o.alphabet.begin(), o.alphabet.end());
+  auto used = [&](const std::string& s) {
+    return alphabet.empty() || alphabet.count(s) != 0;
+  };
   const EditWeights& w = o.weights;
   std::string text = "# Error-model settings (velk-build errmodel).\n";
   text += "edits = " + std::to_string(o.edits) + "\n";
@@ -226,15 +232,17 @@ std::string settings_file_text(const ErrorModelOptions& o) {
   text += "; 'unseen' is the weight of every edit not listed.\n";
   text += "unseen = " + number(t.unseen) + "\n";
   for (const auto& [k, v] : t.substitution)
-    text += "substitution " + symbol(k.first) + " " + symbol(k.second) + " = " +
-            number(v) + "\n";
+    if (used(k.first) && used(k.second))
+      text += "substitution " + symbol(k.first) + " " + symbol(k.second) +
+              " = " + number(v) + "\n";
   for (const auto& [k, v] : t.transposition)
-    text += "transposition " + symbol(k.first) + " " + symbol(k.second) +
-            " = " + number(v) + "\n";
+    if (used(k.first) && used(k.second))
+      text += "transposition " + symbol(k.first) + " " + symbol(k.second) +
+              " = " + number(v) + "\n";
   for (const auto& [k, v] : t.insertion)
-    text += "insertion " + symbol(k) + " = " + number(v) + "\n";
+    if (used(k)) text += "insertion " + symbol(k) + " = " + number(v) + "\n";
   for (const auto& [k, v] : t.deletion)
-    text += "deletion " + symbol(k) + " = " + number(v) + "\n";
+    if (used(k)) text += "deletion " + symbol(k) + " = " + number(v) + "\n";
   return text;
 }
 

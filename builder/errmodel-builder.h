@@ -82,9 +82,10 @@ void apply_settings_file(const std::string& text, const std::string& file,
 
 // The settings of `options` as a settings file that apply_settings_file
 // turns back into the same model: edit bound, keyboard, the kind weights
-// and, for a trained model, every trained weight (exact to the bit). Throws
-// BuildError when a trained edit names a symbol that such a file cannot
-// hold (empty, or with a space, "#" or "=").
+// and, for a trained model, every trained weight of an edit between symbols
+// of the alphabet (all of them when the alphabet is empty), exact to the
+// bit. Throws BuildError when such an edit names a symbol that the file
+// cannot hold (empty, or with a space, "#" or "=").
 std::string settings_file_text(const ErrorModelOptions& options);
 
 // Estimates edit weights from "misspelling<TAB>correction[,correction...]"

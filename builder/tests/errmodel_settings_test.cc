@@ -17,7 +17,10 @@ const char kPairs[] =
     "wich\twhich\n"
     "acheive\tachieve\n"
     "thier\ttheir\n"
-    "begining\tbeginning\n";
+    "begining\tbeginning\n"
+    // An edit between symbols outside the alphabet: the model has no arc
+    // for it, and the saved file leaves it out.
+    "coca cola\tcoca-cola\n";
 
 ErrorModelOptions trained_options() {
   ErrorModelOptions o;
@@ -32,7 +35,9 @@ ErrorModelOptions trained_options() {
 
 TEST(ErrmodelSettings, SavedTrainedWeightsRebuildTheSameModel) {
   ErrorModelOptions original = trained_options();
+  ASSERT_TRUE(original.trained_weights.substitution.count({" ", "-"}));
   std::string text = settings_file_text(original);
+  original.trained_weights.substitution.erase({" ", "-"});
 
   ErrorModelOptions reread;
   reread.alphabet = original.alphabet;
