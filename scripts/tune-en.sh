@@ -4,7 +4,8 @@
 # settings in data/en-US/ with the given overrides, runs the quality
 # benchmark on it alone, and prints one line of figures.
 #
-#   scripts/tune-en.sh [-B BUILD_DIR] [-k FOLDS] [--dev FILE] [NAME=VALUE ...]
+#   scripts/tune-en.sh [-B BUILD_DIR] [-k FOLDS] [--dev FILE] [--save]
+#                      [NAME=VALUE ...]
 #
 # NAME is a setting of data/en-US/speller.conf (word-list), of
 # data/en-US/word-weights.conf (scale, missing-count, case-factor,
@@ -18,6 +19,10 @@
 # parts, so that the figures show what carries over to unseen misspellings.
 # Without it (or -k 1), training and scoring use all pairs.
 #
+# --save trains the error model on all pairs with the given error-model
+# settings and writes the result to data/en-US/errmodel.conf, which the
+# build reads; word-list and word-weight settings are edited by hand.
+#
 # BUILD_DIR must have been configured with -DVELK_BUILD_BENCH=ON and built
 # (velk-build, velk-quality-bench, and the en-US data target for the word
 # counts). Work files go to BUILD_DIR/tune.
@@ -25,6 +30,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build"
 folds=1
+save=no
 dev="$here/../shared/data/misspellings-dev.tsv"
 overrides=()
 while [ $# -gt 0 ]; do
@@ -32,7 +38,8 @@ while [ $# -gt 0 ]; do
     -B) build="$2"; shift 2 ;;
     -k) folds="$2"; shift 2 ;;
     --dev) dev="$2"; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    --save) save=yes; shift ;;
+    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *=*) overrides+=("$1"); shift ;;
     *) echo "tune-en: unexpected argument '$1'" >&2; exit 2 ;;
   esac
@@ -86,6 +93,21 @@ if [ ! -s "$lexicon" ]; then
   node "$conf/word-weights.js" --words "/usr/share/dict/$word_list" \
     --counts "$counts" "${weight_args[@]}" > "$work/weights-$key.tsv"
   quiet "$velk_build" lexicon --weights "$work/weights-$key.tsv" -o "$lexicon"
+fi
+
+if [ "$save" = yes ]; then
+  quiet "$velk_build" errmodel --alphabet-from "$lexicon" \
+    "${errmodel_args[@]+"${errmodel_args[@]}"}" --train "$dev" \
+    --save-weights "$work/errmodel.conf" -o "$work/errmodel.velk"
+  {
+    echo "# Error model of the default English speller, trained by"
+    echo "# scripts/tune-en.sh --save ${overrides[*]+"${overrides[*]}"}"
+    echo "# on the development misspellings. Do not edit by hand: change the"
+    echo "# settings there and save again."
+    cat "$work/errmodel.conf"
+  } > "$conf/errmodel.conf"
+  echo "tune-en: wrote $conf/errmodel.conf"
+  exit 0
 fi
 
 # Folds: part i holds the pairs whose line number is i modulo FOLDS.

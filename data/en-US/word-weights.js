@@ -3,7 +3,7 @@
 // the "word<TAB>weight" list that `velk-build lexicon --weights` reads.
 //
 //   node word-weights.js --words LIST --counts index.json [--settings FILE]
-//                        [--NAME VALUE ...] > weights.tsv
+//                        [--output FILE] [--NAME VALUE ...]
 //
 // index.json is an array of {"word", "count"} objects. A word's count is its
 // own, else (for a word in another case than the corpus's) the count of its
@@ -50,7 +50,7 @@ function readSettings(path) {
 }
 
 const args = process.argv.slice(2);
-let wordsPath = null, countsPath = null;
+let wordsPath = null, countsPath = null, outputPath = null;
 const overrides = [];
 for (let i = 0; i < args.length; i += 2) {
   const flag = args[i], value = args[i + 1];
@@ -58,6 +58,7 @@ for (let i = 0; i < args.length; i += 2) {
   if (flag === '--words') wordsPath = value;
   else if (flag === '--counts') countsPath = value;
   else if (flag === '--settings') readSettings(value);
+  else if (flag === '--output') outputPath = value;
   else if (flag.startsWith('--')) overrides.push([flag.slice(2), value]);
   else fail(`unexpected argument '${flag}'`);
 }
@@ -109,4 +110,6 @@ for (const raw of fs.readFileSync(wordsPath, 'utf8').split('\n')) {
   const weight = settings['scale'] * -Math.log(c / total);
   out.push(`${w}\t${weight.toFixed(4)}`);
 }
-process.stdout.write(out.join('\n') + '\n');
+const text = out.join('\n') + '\n';
+if (outputPath) fs.writeFileSync(outputPath, text);
+else process.stdout.write(text);
