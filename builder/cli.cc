@@ -120,6 +120,7 @@ Parsed parse(const std::vector<std::string>& args, const Command& c) {
   Parsed p;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string a = args[i];
+    const std::string shown = a;  // as the user spelled it
     if (a == "-o") a = "--output";
     if (a.size() > 1 && a[0] == '-') {
       std::string value;
@@ -135,7 +136,7 @@ Parsed parse(const std::vector<std::string>& args, const Command& c) {
         p.flags.insert(a);
       } else if (a == "--output" || c.valued.count(a)) {
         if (!inline_value) {
-          if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+          if (i + 1 >= args.size()) throw UsageError(shown + " needs a value");
           value = args[++i];
         }
         p.values[a] = value;

@@ -1,0 +1,114 @@
+// Tests of speller archives: what the library's archive loader makes of
+// them.
+#include <gtest/gtest.h>
+
+#include "build-error.h"
+#include "errmodel-builder.h"
+#include "lexicon-builder.h"
+#include "ol-writer.h"
+#include "test-util.h"
+#include "velk_ol/zvelk-treller.h"
+#include "zvelk-writer.h"
+
+namespace velk_build {
+namespace {
+
+using testing_util::TempDir;
+
+std::string lexicon(const std::string& words) {
+  LexiconOptions o;
+  return write_optimized_lookup(
+      build_lexicon(parse_word_list(words, "w", o), o, nullptr));
+}
+
+std::string errmodel(const std::string& letters) {
+  ErrorModelOptions o;
+  o.alphabet = alphabet_of_string(letters);
+  return write_optimized_lookup(build_error_model(o));
+}
+
+std::vector<std::string> suggestions(velk_ol::ZVelkTreller& z,
+                                     const std::string& w) {
+  auto q = z.suggest(w);
+  std::vector<std::string> out;
+  for (; !q.empty(); q.pop()) out.push_back(q.top().first);
+  return out;
+}
+
+TEST(Archive, LoadsAsTheDefaultSpellerWithItsMetadata) {
+  TempDir dir;
+  SpellerMetadata m;
+  m.locale = "en-US";
+  m.title = "Test <speller> & co";
+  m.description = "words";
+  m.version = "1.2";
+  m.date = "2026-12-20";
+  m.acceptor_description = "lexicon";
+  m.errmodel_description = "edits";
+  const std::string path = dir.file("t.zvelk");
+  write_zvelk(path, lexicon("cat\ncar\ndog\n"), errmodel("acdgort"), m);
+  EXPECT_FALSE(testing_util::exists(path + ".part"));
+
+  velk_ol::ZVelkTreller z;
+  ::testing::internal::CaptureStderr();
+  z.read_zvelk(path);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "")
+      << "no unknown members, no fallback speller, no XML complaints";
+  EXPECT_TRUE(z.spell("cat"));
+  EXPECT_FALSE(z.spell("cta"));
+  auto s = suggestions(z, "cta");
+  EXPECT_NE(std::find(s.begin(), s.end(), "cat"), s.end());
+
+  const auto& meta = z.get_metadata();
+  EXPECT_EQ(meta.info.locale, "en-US");
+  EXPECT_EQ(meta.info.title.at("en-US"), "Test <speller> & co");
+  EXPECT_EQ(meta.info.description.at("en-US"), "words");
+  EXPECT_EQ(meta.info.version, "1.2");
+  EXPECT_EQ(meta.info.date, "2026-12-20");
+  EXPECT_EQ(meta.info.producer, "velk-build");
+  ASSERT_EQ(meta.acceptor.count("default"), 1u);
+  EXPECT_EQ(meta.acceptor.at("default").id, "acceptor.default.velk");
+  EXPECT_EQ(meta.acceptor.at("default").description.at("en-US"), "lexicon");
+  ASSERT_EQ(meta.errmodel.size(), 1u);
+  EXPECT_EQ(meta.errmodel[0].descr, "default");
+  EXPECT_EQ(meta.errmodel[0].description.at("en-US"), "edits");
+}
+
+TEST(Archive, WithoutErrorModelOnlyChecks) {
+  TempDir dir;
+  SpellerMetadata m;
+  m.id = "small";
+  const std::string path = dir.file("t.zvelk");
+  write_zvelk(path, lexicon("cat\n"), "", m);
+  velk_ol::ZVelkTreller z;
+  z.read_zvelk(path);
+  EXPECT_TRUE(z.spell("cat"));
+  EXPECT_TRUE(suggestions(z, "cta").empty());
+  EXPECT_EQ(z.get_metadata().acceptor.count("small"), 1u);
+  EXPECT_TRUE(z.get_metadata().errmodel.empty());
+}
+
+TEST(Archive, RefusesAnIdWithADotAndWritesNothing) {
+  TempDir dir;
+  SpellerMetadata m;
+  m.id = "a.b";
+  const std::string path = dir.file("t.zvelk");
+  EXPECT_THROW(write_zvelk(path, lexicon("cat\n"), "", m), BuildError);
+  EXPECT_FALSE(testing_util::exists(path));
+  EXPECT_THROW(write_zvelk(dir.file("no/such/dir.zvelk"), lexicon("a\n"), "",
+                           SpellerMetadata{}),
+               BuildError);
+}
+
+TEST(Archive, MemberNamesCarryTheId) {
+  EXPECT_EQ(acceptor_member_name("default"), "acceptor.default.velk");
+  EXPECT_EQ(errmodel_member_name("x"), "errmodel.x.velk");
+  std::string xml = index_xml(SpellerMetadata{}, false);
+  EXPECT_NE(xml.find("<velkspeller velkversion=\"3\" dtdversion=\"1.0\">"),
+            std::string::npos);
+  EXPECT_EQ(xml.find("<errmodel"), std::string::npos);
+  EXPECT_EQ(xml.find("<locale>"), std::string::npos) << "empty texts omitted";
+}
+
+}  // namespace
+}  // namespace velk_build

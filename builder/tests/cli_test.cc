@@ -1,0 +1,217 @@
+// Tests of the velk-build command line: help, usage errors, refusal of bad
+// input with nothing written, the summary line, and each command's output.
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "fst-bridge.h"
+#include "test-util.h"
+#include "velk_ol/zvelk-treller.h"
+
+namespace velk_build {
+namespace {
+
+using testing_util::exists;
+using testing_util::slurp;
+using testing_util::TempDir;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome run(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int status = run_velk_build(args, out, err);
+  return Outcome{status, out.str(), err.str()};
+}
+
+TEST(Cli, EveryCommandHasHelp) {
+  for (const char* c :
+       {"lexicon", "errmodel", "att", "print", "archive", "speller"}) {
+    Outcome r = run({c, "--help"});
+    EXPECT_EQ(r.status, 0) << c;
+    EXPECT_EQ(r.out.rfind(std::string("velk-build ") + c, 0), 0u) << r.out;
+  }
+  Outcome all = run({"--help"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_NE(all.out.find("speller WORDS"), std::string::npos);
+}
+
+TEST(Cli, UsageErrorsExitWithTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "usage: velk-build"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"lexicon", "w.txt"}, "lexicon needs -o FILE"},
+      {{"lexicon", "-o", "x"}, "lexicon takes 1 file argument"},
+      {{"lexicon", "w", "-o", "x", "--bogus"}, "unknown option --bogus"},
+      {{"lexicon", "w", "-o"}, "-o needs a value"},
+      {{"lexicon", "w", "-o", "x", "--counts", "--weights"},
+       "--counts, --weights and --analyses exclude each other"},
+      {{"errmodel", "-o", "x"}, "errmodel needs --alphabet or --alphabet-from"},
+      {{"errmodel", "-o", "x", "--alphabet", "ab", "--edits", "9"},
+       "--edits: edits must be a whole number from 1 to 5"},
+      {{"archive", "-o", "x"}, "archive needs --acceptor FILE"},
+      {{"speller", "w", "-o", "x", "--id", "a.b"},
+       "--id must not contain '.' or '/'"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+// Bad input: status 1, "file:line: reason", and no output file at all.
+TEST(Cli, MalformedInputWritesNothing) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string file, text, message;
+  };
+  const Case cases[] = {
+      {{"lexicon", "IN", "-o", "OUT"},
+       "w.txt",
+       "good\nbad\xc3\n",
+       "velk-build lexicon: IN:2: line is not valid UTF-8"},
+      {{"lexicon", "IN", "--counts", "-o", "OUT"},
+       "w.txt",
+       "a\t1\nb\tmany\n",
+       "velk-build lexicon: IN:2: count 'many' is not a non-negative number"},
+      {{"att", "IN", "-o", "OUT"},
+       "a.att",
+       "0\t1\ta\tb\n1\t2\t3\n4\tx\n",
+       "velk-build att: IN:3: weight 'x' is not a number"},
+      {{"speller", "IN", "-o", "OUT"},
+       "w.txt",
+       "ok\nno\tno\n",
+       "velk-build speller: IN:2: expected one word"},
+      {{"print", "IN"},
+       "x.velk",
+       "not a transducer",
+       "velk-build print: IN: not an optimized-lookup transducer"},
+      {{"errmodel", "--alphabet", "ab", "--weights-file", "IN", "-o", "OUT"},
+       "s.txt",
+       "edits=2\nsubstitution: 3\n",
+       "velk-build errmodel: IN:2: expected name=value"},
+      {{"lexicon", "MISSING", "-o", "OUT"},
+       "w.txt",
+       "",
+       "velk-build lexicon: MISSING: cannot read"},
+  };
+  for (const auto& c : cases) {
+    std::string in = dir.write(c.file, c.text);
+    std::string out = dir.file("out.bin");
+    std::vector<std::string> args;
+    for (const auto& a : c.args)
+      args.push_back(a == "IN"        ? in
+                     : a == "OUT"     ? out
+                     : a == "MISSING" ? dir.file("missing.txt")
+                                      : a);
+    Outcome r = run(args);
+    std::string want = c.message;
+    for (std::string key : {"MISSING", "IN"}) {
+      size_t at = want.find(key);
+      if (at != std::string::npos)
+        want.replace(at, key.size(),
+                     key == "IN" ? in : dir.file("missing.txt"));
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind(want, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(exists(out));
+    EXPECT_FALSE(exists(out + ".part"));
+  }
+}
+
+TEST(Cli, LexiconPrintsOneSummaryLine) {
+  TempDir dir;
+  std::string words = dir.write("w.txt", "cat\ncats\ndog\n");
+  std::string out = dir.file("lex.velk");
+  Outcome r = run({"lexicon", words, "-o", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("lexicon: 7 states, 7 arcs, 8 symbols, index fill "
+                        "[0-9.]+%, [0-9]+ bytes, [0-9.]+ s -> .*lex.velk\n")))
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  // print: AT&T text on standard output that reads back.
+  Outcome p = run({"print", out});
+  ASSERT_EQ(p.status, 0);
+  EXPECT_EQ(p.out, print_att(automaton_from_optimized_lookup(slurp(out), "x")));
+  EXPECT_EQ(p.err, "print: 7 states, 7 arcs, 8 symbols\n");
+}
+
+TEST(Cli, OptionsOverrideTheSettingsFile) {
+  TempDir dir;
+  std::string settings =
+      dir.write("s.txt", "# tuned\nsubstitution = 1.25\ndeletion=4\n");
+  std::string out = dir.file("em.velk");
+  Outcome r =
+      run({"errmodel", "--alphabet", "ab", "--edits", "1", "--weights-file",
+           settings, "--deletion", "0.75", "-o", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Automaton a = automaton_from_optimized_lookup(slurp(out), "em");
+  const State& start = a.states[0];
+  float sub = -1, del = -1;
+  for (const Arc& arc : start.arcs) {
+    const std::string &in = a.symbols[arc.input], &o = a.symbols[arc.output];
+    if (in == "a" && o == "b") sub = arc.weight;
+    if (in == "a" && o.empty() && arc.target != 0) del = arc.weight;
+  }
+  EXPECT_FLOAT_EQ(sub, 1.25f);
+  // Deletion and the first half of a transposition both read a and write
+  // nothing; the cheaper nonzero one is the deletion.
+  float best = 1e9f;
+  for (const Arc& arc : start.arcs)
+    if (a.symbols[arc.input] == "a" && arc.output == 0 && arc.weight > 0)
+      best = std::min(best, arc.weight);
+  EXPECT_FLOAT_EQ(best, 0.75f);
+  EXPECT_GE(del, 0.0f);
+}
+
+TEST(Cli, SpellerAndArchiveBuildLoadableArchives) {
+  TempDir dir;
+  std::string words = dir.write("w.txt", "cat\t5\ncar\t1\n");
+  std::string one = dir.file("one.zvelk");
+  Outcome r = run({"speller", words, "--counts", "-o", one, "--locale", "en-US",
+                   "--edits", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  velk_ol::ZVelkTreller z;
+  z.read_zvelk(one);
+  EXPECT_TRUE(z.spell("car"));
+  auto q = z.suggest("caz");
+  ASSERT_FALSE(q.empty());
+  EXPECT_EQ(q.top().first, "cat") << "the more frequent word ranks first";
+
+  std::string lex = dir.file("lex.velk"), em = dir.file("em.velk");
+  ASSERT_EQ(run({"lexicon", words, "--counts", "-o", lex}).status, 0);
+  ASSERT_EQ(run({"errmodel", "--alphabet-from", lex, "-o", em}).status, 0);
+  std::string two = dir.file("two.zvelk");
+  Outcome a = run({"archive", "-o", two, "--acceptor", lex, "--errmodel", em,
+                   "--id", "en", "--title", "English"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  velk_ol::ZVelkTreller y;
+  ::testing::internal::CaptureStderr();
+  y.read_zvelk(two);
+  std::string warnings = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(y.spell("cat"));
+  EXPECT_EQ(y.get_metadata().acceptor.count("en"), 1u);
+  EXPECT_EQ(warnings.find("Unknown file"), std::string::npos) << warnings;
+
+  // A file that is no transducer is refused before anything is written.
+  std::string junk = dir.write("junk.velk", "junk");
+  std::string three = dir.file("three.zvelk");
+  EXPECT_EQ(run({"archive", "-o", three, "--acceptor", junk}).status, 1);
+  EXPECT_FALSE(exists(three));
+}
+
+}  // namespace
+}  // namespace velk_build
