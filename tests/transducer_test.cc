@@ -144,6 +144,8 @@ TEST(TransducerNavigation, TransitionStatePrimitives) {
     SCOPED_TRACE(reader_name(r));
     std::unique_ptr<velk_ol::Transducer> t = load_with(r, navigation_file(0));
     EXPECT_FALSE(t->is_weighted());
+    // An index state's final weight is its target field, weighted or not.
+    EXPECT_FLOAT_EQ(t->final_weight(0), 0.5f);
     const TableIndex p = T + 5;
     EXPECT_TRUE(t->is_final(p));
     EXPECT_TRUE(t->final_transition(5));
