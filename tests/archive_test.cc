@@ -630,6 +630,27 @@ TEST(LyingMembers, AnnouncedSizeAboveTheDataReadsOnlyThatMuch) {
   EXPECT_TRUE(speller.spell("word"));
 }
 
+TEST(ArchiveLoading, MemberLargerThanTheFirstBufferKeepsItsBytes) {
+  // The member buffer starts at 16 MiB and grows as data arrives. A symbol
+  // string longer than that puts bytes from both sides of every growth into
+  // the analysis, which must come back unchanged.
+  std::string analysis;
+  for (size_t i = 0; analysis.size() < (size_t{17} << 20); ++i) {
+    analysis += std::to_string(i) + ",";
+  }
+  std::string member = velk_build::write_optimized_lookup(
+      analysis_lexicon({{"word", analysis, 0.5f}}));
+  ASSERT_GT(member.size(), size_t{16} << 20);
+  ZVelkTreller speller;
+  LoadOutcome outcome = load_members(speller, ArchiveFormat::kZipStored,
+                                     {{"acceptor.default", member}});
+  ASSERT_EQ(outcome.thrown, "") << outcome.message;
+  Results analyses = drain(speller.analyse("word"));
+  ASSERT_EQ(analyses.size(), 1u);
+  EXPECT_TRUE(analyses[0].first == analysis) << "analysis changed in loading";
+  EXPECT_EQ(analyses[0].second, 0.5f);
+}
+
 TEST(LyingMembers, TarMemberAnnouncingLessIsCutThere) {
   std::string lexicon = lexicon_bytes({"word"});
   std::string tar = velk_test::make_archive(

@@ -11,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@ namespace {
 
 // Block size for reading the archive file.
 const size_t kArchiveBlockSize = 10240;
+// First buffer for a member's data (bytes); larger members double it as
+// their data arrives, up to the size their header announces.
+const size_t kFirstMemberBuffer = size_t{16} << 20;
 
 const char kAcceptorPrefix[] = "acceptor.";
 const char kErrModelPrefix[] = "errmodel.";
@@ -72,18 +76,28 @@ void store_transducer(std::map<std::string, Transducer*>& by_id,
 
 }  // namespace
 
-// Reads the data of the current member into a new array of the size its
-// header announces, storing the number of bytes delivered (at most that size)
-// through `out_size`. The caller releases the array with delete[].
+// Reads the data of the current member into a new array, storing the number
+// of bytes delivered (at most the size its header announces) through
+// `out_size`. The caller releases the array with delete[]. Every read asks
+// for no more than the room left, so the buffer never overflows; the buffer
+// grows with the data delivered instead of being sized by the header alone,
+// so a forged size costs no more than kFirstMemberBuffer bytes.
 static char* extract_to_mem(archive* reader, archive_entry* entry,
                             size_t* out_size) {
   const la_int64_t announced = archive_entry_stat(entry)->st_size;
   const size_t size = announced > 0 ? static_cast<size_t>(announced) : 0;
-  std::unique_ptr<char[]> buffer(new char[size]);
+  size_t capacity = std::min(size, kFirstMemberBuffer);
+  std::unique_ptr<char[]> buffer(new char[capacity]);
   size_t total = 0;
   for (;;) {
+    if (total == capacity && capacity < size) {
+      capacity = capacity > size / 2 ? size : 2 * capacity;
+      std::unique_ptr<char[]> larger(new char[capacity]);
+      std::memcpy(larger.get(), buffer.get(), total);
+      buffer = std::move(larger);
+    }
     la_ssize_t n =
-        archive_read_data(reader, buffer.get() + total, size - total);
+        archive_read_data(reader, buffer.get() + total, capacity - total);
     if (n == 0) {
       *out_size = total;
       return buffer.release();
