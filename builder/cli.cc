@@ -58,6 +58,7 @@ const char kErrmodelOptions[] =
     "  --keyboard-substitution W  (default 2)\n"
     "  --case-substitution W replacing a letter by its other case (default "
     "0.5)\n"
+    "  --first-letter W      added to edits of the first letter (default 0)\n"
     "  --train PAIRS         estimate weights from misspelling<TAB>correction\n"
     "  --weights-file FILE   name=value lines with the settings above\n"
     "                        (names without the dashes); options override it\n"
@@ -91,6 +92,7 @@ const std::set<std::string> kErrmodelValued{"--alphabet",
                                             "--transposition",
                                             "--keyboard-substitution",
                                             "--case-substitution",
+                                            "--first-letter",
                                             "--keyboard",
                                             "--train",
                                             "--weights-file",
@@ -201,9 +203,9 @@ ErrorModelOptions errmodel_options(const Parsed& p,
     std::string f = p.get("--weights-file");
     apply_settings_file(read_file(f), f, &o);
   }
-  for (const char* name :
-       {"edits", "insertion", "deletion", "substitution", "transposition",
-        "keyboard-substitution", "case-substitution", "keyboard"}) {
+  for (const char* name : {"edits", "insertion", "deletion", "substitution",
+                           "transposition", "keyboard-substitution",
+                           "case-substitution", "first-letter", "keyboard"}) {
     std::string opt = std::string("--") + name;
     if (!p.has(opt)) continue;
     std::string why;

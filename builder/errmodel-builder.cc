@@ -157,6 +157,7 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
                  : name == "transposition"         ? &w.transposition
                  : name == "keyboard-substitution" ? &w.keyboard_substitution
                  : name == "case-substitution"     ? &w.case_substitution
+                 : name == "first-letter"          ? &w.first_letter
                                                    : nullptr;
   if (!slot) {
     *why = "unknown setting '" + name + "'";
@@ -225,6 +226,7 @@ std::string settings_file_text(const ErrorModelOptions& o) {
   text += "transposition = " + number(w.transposition) + "\n";
   text += "keyboard-substitution = " + number(w.keyboard_substitution) + "\n";
   text += "case-substitution = " + number(w.case_substitution) + "\n";
+  text += "first-letter = " + number(w.first_letter) + "\n";
   if (!o.trained) return text;
   const TrainedWeights& t = o.trained_weights;
   text += "# Trained edit weights";
@@ -411,6 +413,12 @@ Automaton build_error_model(const ErrorModelOptions& o) {
   // States: main[k] for k edits made; for k < K, first[k][a] after the first
   // half of a transposition (a read, nothing written) and second[k][a] after
   // the second (b read and written, a still owed).
+  // With a first-letter weight, a start state of its own makes every edit
+  // made before the first copied symbol pay it too; changes of case do not,
+  // since a capital or its absence is seldom what makes a word misspelt.
+  const bool first_letter = w.first_letter > 0;
+  const uint32_t start = first_letter ? m.add_state() : 0;
+  if (first_letter) m.set_final(start, 0.0f);
   std::vector<uint32_t> main(K + 1);
   for (int k = 0; k <= K; ++k) {
     main[k] = m.add_state();
@@ -426,26 +434,40 @@ Automaton build_error_model(const ErrorModelOptions& o) {
                  double weight) {
     m.states[from].arcs.push_back(Arc{in, out, to, static_cast<float>(weight)});
   };
+  // The edits from q (k edits made so far), each weighing `extra` more.
+  auto edit_arcs = [&](uint32_t q, int k, double extra) {
+    const uint32_t r = main[k + 1];
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j)
+        if (i != j)
+          arc(q, sym[i], sym[j], r,
+              sub_weight(sigma[i], sigma[j]) +
+                  (case_of[sigma[i]] == sigma[j] ? 0.0 : extra));
+      arc(q, sym[i], 0, r, one(tw.deletion, sigma[i], w.deletion) + extra);
+      arc(q, 0, sym[i], r, one(tw.insertion, sigma[i], w.insertion) + extra);
+      arc(q, id, sym[i], r, (o.trained ? tw.unseen : w.substitution) + extra);
+      arc(q, sym[i], 0, first[k][i], extra);
+    }
+    arc(q, id, 0, r, (o.trained ? tw.unseen : w.deletion) + extra);
+  };
   for (int k = 0; k <= K; ++k) {
     const uint32_t q = main[k];
     for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
     arc(q, id, id, q, 0.0);
     if (k == K) break;
-    const uint32_t r = main[k + 1];
+    edit_arcs(q, k, 0.0);
     for (size_t i = 0; i < n; ++i) {
-      for (size_t j = 0; j < n; ++j)
-        if (i != j) arc(q, sym[i], sym[j], r, sub_weight(sigma[i], sigma[j]));
-      arc(q, sym[i], 0, r, one(tw.deletion, sigma[i], w.deletion));
-      arc(q, 0, sym[i], r, one(tw.insertion, sigma[i], w.insertion));
-      arc(q, id, sym[i], r, o.trained ? tw.unseen : w.substitution);
-      arc(q, sym[i], 0, first[k][i], 0.0);
       for (size_t j = 0; j < n; ++j)
         if (i != j)
           arc(first[k][i], sym[j], sym[j], second[k][i],
               trans_weight(sigma[i], sigma[j]));
-      arc(second[k][i], 0, sym[i], r, 0.0);
+      arc(second[k][i], 0, sym[i], main[k + 1], 0.0);
     }
-    arc(q, id, 0, r, o.trained ? tw.unseen : w.deletion);
+  }
+  if (first_letter) {
+    for (size_t i = 0; i < n; ++i) arc(start, sym[i], sym[i], main[0], 0.0);
+    arc(start, id, id, main[0], 0.0);
+    edit_arcs(start, 0, w.first_letter);
   }
   return m;
 }

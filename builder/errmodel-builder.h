@@ -5,7 +5,8 @@
 // symbol unchanged at no cost (and may be deleted or replaced like others).
 //
 // States: one main state per number of edits made so far (all final), plus
-// two states per symbol and level for a transposition in progress.
+// two states per symbol and level for a transposition in progress, and a
+// start state of its own when edits of the first letter weigh extra.
 #ifndef VELK_BUILD_ERRMODEL_BUILDER_H
 #define VELK_BUILD_ERRMODEL_BUILDER_H
 
@@ -33,6 +34,10 @@ struct EditWeights {
   double keyboard_substitution = 2.0;
   // Replacing a letter by the same letter in the other case.
   double case_substitution = 0.5;
+  // Added to every edit before the first copied symbol (other than a change
+  // of case): people seldom get the first letter of a word wrong. 0 leaves
+  // the model without its extra start state.
+  double first_letter = 0.0;
 };
 
 // Edit weights estimated from misspelling/correction pairs; an edit not in
@@ -66,7 +71,8 @@ std::vector<std::string> alphabet_of_lexicon(const std::string& bytes,
 std::vector<std::string> alphabet_of_string(const std::string& text);
 
 // Sets one weight by name ("insertion", "deletion", "substitution",
-// "transposition", "keyboard-substitution", "case-substitution") or
+// "transposition", "keyboard-substitution", "case-substitution",
+// "first-letter") or
 // "edits"; false for an unknown name or a bad value. A name made of an edit
 // kind and its symbols, separated by spaces ("substitution A B",
 // "insertion A", "deletion A", "transposition A B"), or "unseen", sets one
