@@ -228,6 +228,10 @@ struct VELK_OL_API CacheContainer {
   CacheContainer() : unfilled(true) {}
 };
 
+// Checks, corrects and analyses words with an error model (`mutator`, may
+// be null) and a lexicon. Every search ends on every pair of transducers:
+// a step that consumes no input never returns to a position its path stood
+// on since the last input symbol. Weights are assumed non-negative.
 class VELK_OL_API Speller {
  public:
   Transducer* mutator;
@@ -260,13 +264,21 @@ class VELK_OL_API Speller {
   void build_alphabet_translator();
   void add_symbol_to_alphabet_translator(SymbolId to_symbol);
 
+  // Tokenizes `word` with the error model's tokenizer (the lexicon's when
+  // there is no error model), adding unknown characters to both
+  // transducers; false on invalid or truncated UTF-8.
   bool init_input(char* word);
+  // True when the lexicon accepts the word.
   bool check(char* word);
   void lexicon_epsilons();
   void lexicon_consume();
   void queue_lexicon_arcs(SymbolId input_symbol, unsigned int mutator_state,
                           float mutator_weight, int input_increment);
 
+  // Suggestions, lowest weight on top. With nbest n > 0: the n lowest-weight
+  // distinct suggestions within max_weight and beam (each limit off when
+  // negative), ties at the n-th weight broken by byte-wise string order;
+  // n < 0 gives none. Empty without an error model.
   WeightedStringQueue correct(char* word, int nbest = 0,
                               float max_weight = -1.0f, float beam = -1.0f,
                               float time_cutoff = 0.0f);
@@ -280,6 +292,9 @@ class VELK_OL_API Speller {
 
   void build_cache(SymbolId first_symbol);
 
+  // Output strings of every accepting lexicon path, each at its lowest
+  // weight; prunes nothing of finite weight, whatever ran before. `nbest`
+  // is not used.
   WeightedStringQueue analyse(char* word, int nbest = 0);
 };
 
