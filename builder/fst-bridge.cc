@@ -1,11 +1,13 @@
 // fst-bridge.cc: OpenFst, Automaton, optimized-lookup and AT&T conversions.
 #include "fst-bridge.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -203,6 +205,10 @@ AttResult parse_att(const std::string& text, const std::string& file) {
     double w;
     if (!parse_number(field, &w))
       throw BuildError(file, line, "weight '" + field + "' is not a number");
+    // Weights are stored as floats: one beyond their range would become
+    // infinite, which no AT&T text can give back.
+    if (std::fabs(w) > std::numeric_limits<float>::max())
+      throw BuildError(file, line, "weight '" + field + "' is out of range");
     if (w != 0) result.has_weights = true;
     return static_cast<float>(w);
   };
@@ -216,6 +222,12 @@ AttResult parse_att(const std::string& text, const std::string& file) {
     if (line.empty()) continue;
     if (!valid_utf8(line))
       throw BuildError(file, no, "line is not valid UTF-8");
+    // Symbols are NUL-terminated in the binary format, and a carriage return
+    // left inside a line would be taken for the line end once printed.
+    if (line.find('\0') != std::string::npos)
+      throw BuildError(file, no, "line holds a NUL byte");
+    if (line.find('\r') != std::string::npos)
+      throw BuildError(file, no, "line holds a carriage return");
     std::vector<std::string> f = split_fields(line);
     if (f.size() == 1 || f.size() == 2) {
       uint32_t q = state_for(f[0], no);
@@ -241,6 +253,23 @@ AttResult parse_att(const std::string& text, const std::string& file) {
 }
 
 std::string print_att(const Automaton& a) {
+  // Arcs in the order of their labels' text, so that the same automaton
+  // prints the same whatever its symbol numbering.
+  auto name = [&](uint32_t s) {
+    return s == 0 ? std::string("@0@") : a.symbols[s];
+  };
+  std::vector<std::vector<Arc>> arcs(a.states.size());
+  for (size_t q = 0; q < a.states.size(); ++q) {
+    arcs[q] = a.states[q].arcs;
+    std::stable_sort(arcs[q].begin(), arcs[q].end(),
+                     [&](const Arc& x, const Arc& y) {
+                       int c = name(x.input).compare(name(y.input));
+                       if (c != 0) return c < 0;
+                       c = name(x.output).compare(name(y.output));
+                       if (c != 0) return c < 0;
+                       return x.weight < y.weight;
+                     });
+  }
   // Renumber reachable states breadth-first from the start.
   std::vector<int64_t> number(a.states.size(), -1);
   std::vector<uint32_t> order;
@@ -249,18 +278,15 @@ std::string print_att(const Automaton& a) {
     order.push_back(0);
   }
   for (size_t k = 0; k < order.size(); ++k)
-    for (const Arc& arc : a.states[order[k]].arcs)
+    for (const Arc& arc : arcs[order[k]])
       if (number[arc.target] < 0) {
         number[arc.target] = static_cast<int64_t>(order.size());
         order.push_back(arc.target);
       }
-  auto name = [&](uint32_t s) {
-    return s == 0 ? std::string("@0@") : a.symbols[s];
-  };
   std::string out;
   for (uint32_t q : order) {
     const State& st = a.states[q];
-    for (const Arc& arc : st.arcs) {
+    for (const Arc& arc : arcs[q]) {
       out += std::to_string(number[q]) + "\t" +
              std::to_string(number[arc.target]) + "\t" + name(arc.input) +
              "\t" + name(arc.output);

@@ -54,8 +54,10 @@ struct AttResult {
 AttResult parse_att(const std::string& text, const std::string& file);
 
 // Writes AT&T text; epsilon as "@0@", weights (%.9g) only when nonzero.
-// States are numbered as in the Automaton; only states reachable from the
-// start are printed. Parsing the result gives back the same automaton.
+// Each state's arcs are printed in the order of their labels' text and the
+// states reachable from the start are numbered breadth-first in that order,
+// so an automaton whose states have distinct arc labels prints the same
+// text however its symbols and states are numbered.
 std::string print_att(const Automaton& a);
 
 }  // namespace velk_build
