@@ -103,8 +103,8 @@ if [ "$save" = yes ]; then
   {
     echo "# Error model of the default English speller, trained by"
     echo "# scripts/tune-en.sh --save ${overrides[*]+"${overrides[*]}"}"
-    echo "# on the development misspellings. Do not edit by hand: change the"
-    echo "# settings there and save again."
+    echo "# on the development misspellings. Not edited by hand: to change it,"
+    echo "# run scripts/tune-en.sh --save with the settings wanted."
     cat "$work/errmodel.conf"
   } > "$conf/errmodel.conf"
   echo "tune-en: wrote $conf/errmodel.conf"

@@ -19,12 +19,16 @@
 
 namespace {
 
-// Limits of the library's search in the benchmark: ten suggestions, and a
-// beam and a time cutoff that keep rare slow words from dominating.
+// Limits of the library's search in the benchmark: ten suggestions, as the
+// table scores; no weight limit and no beam, which on the development
+// misspellings only lose corrections ranked low without saving time (the
+// ten-best limit already prunes); and a time cutoff of one second of
+// processor time as a guard against pathological words (the search reads
+// the clock only every million steps, so ordinary words never reach it).
 constexpr unsigned long kQueueLimit = 10;
 constexpr float kWeightLimit = -1.0f;
 constexpr float kBeam = -1.0f;
-constexpr float kTimeCutoff = 0.0f;
+constexpr float kTimeCutoff = 1.0f;
 
 struct Options {
   std::string misspellings = VELK_DEFAULT_MISSPELLINGS;
