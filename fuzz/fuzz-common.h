@@ -1,0 +1,51 @@
+// fuzz-common.h: what every harness does with the library's answers: tell
+// expected failures (the library's own exceptions) from findings, and use
+// every result so that nothing is optimized away.
+#ifndef VELK_FUZZ_FUZZ_COMMON_H
+#define VELK_FUZZ_FUZZ_COMMON_H
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "velk_ol/speller.h"
+
+namespace velk_fuzz {
+
+// Stops the run with a message: a finding that no sanitizer would report.
+[[noreturn]] inline void finding(const char* what) {
+  std::fprintf(stderr, "FINDING: %s\n", what);
+  std::abort();
+}
+
+// A writable NUL-terminated copy of `text` for the Speller and lookup
+// operations, which take char*.
+inline std::vector<char> c_string(const std::string& text) {
+  std::vector<char> copy(text.begin(), text.end());
+  copy.push_back('\0');
+  return copy;
+}
+
+// Pops `queue` empty, returning its weights in the order they came, and
+// checks that it yields its lowest weight first. A
+// hostile transducer can carry NaN weights, which have no order; a queue that
+// holds one is only drained.
+inline std::vector<float> consume(velk_ol::WeightedStringQueue queue) {
+  std::vector<float> weights;
+  while (!queue.empty()) {
+    weights.push_back(queue.top().second);
+    queue.pop();
+  }
+  bool has_nan = false;
+  for (float w : weights) has_nan = has_nan || std::isnan(w);
+  for (size_t i = 1; !has_nan && i < weights.size(); ++i) {
+    if (weights[i] < weights[i - 1]) finding("queue not lowest weight first");
+  }
+  return weights;
+}
+
+}  // namespace velk_fuzz
+
+#endif  // VELK_FUZZ_FUZZ_COMMON_H
