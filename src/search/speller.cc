@@ -32,8 +32,10 @@ namespace {
 
 // The clock is read once per this many iterations of the correction loop,
 // so a search shorter than this is never cut and a long one overruns its
-// budget by at most one such stretch.
-const unsigned long long kTimeCheckInterval = 1000000ull;
+// budget by at most one such stretch. One iteration can walk a long run of
+// transitions in a hostile file, so the stretch is kept short; reading the
+// clock this often costs well under 1% of a search.
+const unsigned long long kTimeCheckInterval = 10000ull;
 
 // Longest UTF-8 character that init_input copies for an unknown character.
 const int kMaxUtf8Bytes = 4;
@@ -200,6 +202,22 @@ WeightedStringQueue collect(const Speller& s,
   }
   for (auto& entry : within) result.push(std::move(entry));
   return result;
+}
+
+// Counts one expansion against the time budget of the running correction
+// and tells whether the budget is spent; the clock is read once every
+// kTimeCheckInterval expansions. Always false without a budget.
+bool budget_spent(Speller& s) {
+  if (!(s.time_budget > 0.0)) return false;
+  ++s.expansions;
+  if (s.out_of_time) return true;
+  if (s.expansions % kTimeCheckInterval == 0) {
+    double elapsed =
+        double(static_cast<unsigned long long>(clock() - s.started_at)) /
+        double(CLOCKS_PER_SEC);
+    if (elapsed > s.time_budget) s.out_of_time = true;
+  }
+  return s.out_of_time;
 }
 
 }  // namespace
@@ -519,10 +537,12 @@ void Speller::set_limiting_behaviour(int nbest, float max_weight, float beam) {
   double max_w = max_weight;
   double b = beam;
   if (nbest < 0) return;
+  // Only a value >= 0 is a limit; a negative one or NaN switches that limit
+  // off without switching off the others.
   bool has_max = max_w >= 0.0;
-  bool no_max = max_w < 0.0;
+  bool no_max = !has_max;
   bool has_beam = b >= 0.0;
-  bool no_beam = b < 0.0;
+  bool no_beam = !has_beam;
   if (has_max) {
     if (nbest > 0 && has_beam) {
       limiting = WeightCountAndBeam;
@@ -571,6 +591,10 @@ bool Speller::is_under_weight_limit(float weight) const {
 // ---------------------------------------------------------------------------
 // Correction.
 
+namespace {
+void fill_cache(Speller& s, SymbolId first_symbol, bool timed);
+}  // namespace
+
 WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
                                      float beam, float time_cutoff) {
   task = TaskCorrect;
@@ -592,7 +616,9 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
   SymbolId first = input.empty() ? 0 : input[0];
   cover_cache(*this);
   if (first >= cache.size()) return WeightedStringQueue();
-  if (cache[first].unfilled) build_cache(first);
+  // The filling search counts against the time budget too: on a hostile
+  // error model it can be the whole of the work.
+  if (cache[first].unfilled) fill_cache(*this, first, true);
   task = TaskCorrect;
 
   if (input.size() <= 1) {
@@ -615,19 +641,7 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
   KeyTable* keys = lexicon->get_key_table();
   end_search(*this);
   while (!pending.empty() || seeds_left > 0) {
-    if (time_budget > 0.0) {
-      ++expansions;
-      if (out_of_time) break;
-      if (expansions % kTimeCheckInterval == 0) {
-        double elapsed =
-            double(static_cast<unsigned long long>(clock() - started_at)) /
-            double(CLOCKS_PER_SEC);
-        if (elapsed > time_budget) {
-          out_of_time = true;
-          break;
-        }
-      }
-    }
+    if (budget_spent(*this)) break;
     if (pending.empty()) {
       current = seeds[--seeds_left];
     } else {
@@ -663,41 +677,56 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
 // First-symbol cache.
 
 void Speller::build_cache(SymbolId first_symbol) {
-  if (mutator == nullptr) return;
-  cover_cache(*this);
-  if (first_symbol >= cache.size()) return;
-  float saved_limit = current_limit;
-  SearchTask saved_task = task;
-  current_limit = INFINITE_WEIGHT;
-  task = TaskCorrect;
+  fill_cache(*this, first_symbol, false);
+}
+
+namespace {
+
+// build_cache's work. With `timed`, the running correction's time budget
+// applies: when it runs out, the entry stays unfilled (a later correction
+// fills it whole) and out_of_time is set, so the correction ends at once.
+void fill_cache(Speller& s, SymbolId first_symbol, bool timed) {
+  if (s.mutator == nullptr) return;
+  cover_cache(s);
+  if (first_symbol >= s.cache.size()) return;
+  float saved_limit = s.current_limit;
+  SearchTask saved_task = s.task;
+  s.current_limit = INFINITE_WEIGHT;
+  s.task = TaskCorrect;
   // The filling search consumes exactly the first symbol, whatever word
   // `input` holds now.
   SymbolNumberVector saved_input;
-  saved_input.swap(input);
-  if (first_symbol != 0) input.push_back(first_symbol);
+  saved_input.swap(s.input);
+  if (first_symbol != 0) s.input.push_back(first_symbol);
 
-  CacheContainer& entry = cache[first_symbol];
+  CacheContainer& entry = s.cache[first_symbol];
   entry.first_step_nodes.clear();
   std::map<std::string, float> none_consumed;
   std::map<std::string, float> one_consumed;
-  KeyTable* keys = lexicon->get_key_table();
-  pending.clear();
-  pending.emplace_back(FlagState(get_state_size(), 0));
-  while (!pending.empty()) {
-    pop_into_current(*this);
-    lexicon_epsilons();
-    mutator_epsilons();
-    if (mutator->is_final(current.mutator_position) &&
-        lexicon->is_final(current.lexicon_position)) {
+  KeyTable* keys = s.lexicon->get_key_table();
+  bool complete = true;
+  s.pending.clear();
+  s.pending.emplace_back(FlagState(s.get_state_size(), 0));
+  while (!s.pending.empty()) {
+    if (timed && budget_spent(s)) {
+      complete = false;
+      break;
+    }
+    pop_into_current(s);
+    TreeNode& current = s.current;
+    s.lexicon_epsilons();
+    s.mutator_epsilons();
+    if (s.mutator->is_final(current.mutator_position) &&
+        s.lexicon->is_final(current.lexicon_position)) {
       float w = (current.path_weight +
-                 lexicon->final_weight(current.lexicon_position)) +
-                mutator->final_weight(current.mutator_position);
+                 s.lexicon->final_weight(current.lexicon_position)) +
+                s.mutator->final_weight(current.mutator_position);
       std::map<std::string, float>& results =
           current.input_index == 0 ? none_consumed : one_consumed;
-      std::string s = stringify(keys, current.symbols);
-      std::map<std::string, float>::iterator it = results.find(s);
+      std::string text = stringify(keys, current.symbols);
+      std::map<std::string, float>::iterator it = results.find(text);
       if (it == results.end()) {
-        results.emplace(std::move(s), w);
+        results.emplace(std::move(text), w);
       } else if (w < it->second) {
         it->second = w;
       }
@@ -705,18 +734,26 @@ void Speller::build_cache(SymbolId first_symbol) {
     if (current.input_index == 1) {
       entry.first_step_nodes.push_back(current);
     } else if (first_symbol != 0 && current.input_index == 0) {
-      consume_input();
+      s.consume_input();
     }
   }
-  entry.empty_input_results.assign(none_consumed.begin(), none_consumed.end());
-  entry.single_symbol_results.assign(one_consumed.begin(), one_consumed.end());
-  entry.unfilled = false;
-  end_search(*this);
+  if (complete) {
+    entry.empty_input_results.assign(none_consumed.begin(),
+                                     none_consumed.end());
+    entry.single_symbol_results.assign(one_consumed.begin(),
+                                       one_consumed.end());
+    entry.unfilled = false;
+  } else {
+    entry.first_step_nodes.clear();
+  }
+  end_search(s);
 
-  input.swap(saved_input);
-  current_limit = saved_limit;
-  task = saved_task;
+  s.input.swap(saved_input);
+  s.current_limit = saved_limit;
+  s.task = saved_task;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Analysis.
