@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -55,12 +56,45 @@ double parse_count(const std::string& field, const std::string& name,
 
 void check_line(const std::string& line, const std::string& name, size_t no) {
   if (!valid_utf8(line)) throw BuildError(name, no, "line is not valid UTF-8");
+  // Symbols are NUL-terminated in the transducer format.
+  if (line.find('\0') != std::string::npos)
+    throw BuildError(name, no, "line holds a NUL byte");
+}
+
+double parse_weight(const std::string& field, const std::string& name,
+                    size_t line) {
+  double w;
+  if (!parse_number(field, &w))
+    throw BuildError(name, line, "weight '" + field + "' is not a number");
+  // Weights are stored as floats; one beyond their range would be infinite.
+  if (std::fabs(w) > std::numeric_limits<float>::max())
+    throw BuildError(name, line, "weight '" + field + "' is out of range");
+  return w;
+}
+
+// The transducer format reads a symbol that begins and ends with "@" as a
+// flag diacritic or a reserved symbol, with no text of its own; a word or
+// analysis would lose it (a lone "@" included). Only declared flag
+// diacritics may be such symbols.
+void check_symbols(const std::string& text, const SymbolSplitter& splitter,
+                   const std::string& name, size_t no) {
+  for (const std::string& symbol : splitter.split(text)) {
+    if (symbol.front() != '@' || symbol.back() != '@') continue;
+    const bool flag = symbol.size() > 4 && symbol[2] == '.';
+    if (!flag)
+      throw BuildError(name, no,
+                       "symbol '" + symbol +
+                           "' reads as a reserved symbol in the transducer "
+                           "format (declare '@' inside a longer symbol)");
+  }
 }
 
 void counts_to_weights(const CountTable& table, double missing,
                        std::vector<LexiconEntry>* entries) {
   double total = 0;
   for (double c : table.counts) total += c > 0 ? c : missing;
+  if (!std::isfinite(total))
+    throw BuildError("the counts add up to more than a number can hold");
   for (size_t i = 0; i < table.words.size(); ++i) {
     double c = table.counts[i] > 0 ? table.counts[i] : missing;
     entries->push_back(LexiconEntry{table.words[i], "", -std::log(c / total)});
@@ -77,6 +111,7 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
   if (!(options.missing_count > 0))
     throw BuildError("the count of a word without a count must be positive");
   std::vector<LexiconEntry> entries;
+  const SymbolSplitter splitter(options.multichar);
   std::vector<std::string> lines = split_lines(text);
   const bool with_freqs =
       !options.frequencies_path.empty() || !frequencies_name.empty();
@@ -94,6 +129,7 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
                          with_freqs ? "expected one word, found a tab"
                                     : "expected word or word<TAB>count");
       if (f[0].empty()) throw BuildError(name, i + 1, "empty word");
+      check_symbols(f[0], splitter, name, i + 1);
       size_t k = table.add(f[0]);
       if (f.size() == 2) table.count(k, parse_count(f[1], name, i + 1));
     }
@@ -133,8 +169,7 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
         if (f.size() != 2)
           throw BuildError(name, no, "expected word<TAB>weight");
         e.surface = f[0];
-        if (!parse_number(f[1], &e.weight))
-          throw BuildError(name, no, "weight '" + f[1] + "' is not a number");
+        e.weight = parse_weight(f[1], name, no);
         break;
       case WordListForm::kAnalyses:
         if (f.size() != 2 && f.size() != 3)
@@ -143,13 +178,14 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
         e.surface = f[0];
         e.analysis = f[1];
         if (e.analysis.empty()) throw BuildError(name, no, "empty analysis");
-        if (f.size() == 3 && !parse_number(f[2], &e.weight))
-          throw BuildError(name, no, "weight '" + f[2] + "' is not a number");
+        if (f.size() == 3) e.weight = parse_weight(f[2], name, no);
         break;
       case WordListForm::kCounts:
         break;  // handled above
     }
     if (e.surface.empty()) throw BuildError(name, no, "empty word");
+    check_symbols(e.surface, splitter, name, no);
+    if (!e.analysis.empty()) check_symbols(e.analysis, splitter, name, no);
     entries.push_back(std::move(e));
   }
   return entries;

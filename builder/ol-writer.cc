@@ -105,6 +105,12 @@ void validate(const Automaton& a) {
   if (a.symbols.size() > kMaxSymbols)
     throw std::invalid_argument("too many symbols: " +
                                 std::to_string(a.symbols.size()));
+  // The format stores symbols as NUL-terminated strings.
+  for (size_t k = 1; k < a.symbols.size(); ++k) {
+    if (a.symbols[k].empty() || a.symbols[k].find('\0') != std::string::npos)
+      throw std::invalid_argument("symbol " + std::to_string(k) +
+                                  " is empty or holds a NUL byte");
+  }
   for (size_t q = 0; q < a.states.size(); ++q) {
     const State& st = a.states[q];
     if (st.final && std::isnan(st.final_weight))

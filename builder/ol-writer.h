@@ -72,8 +72,9 @@ struct WriteStats {
 
 // Serializes `automaton`. Throws std::invalid_argument for an automaton the
 // format cannot hold (no states, more than 65534 symbols, a symbol 0 that is
-// not empty, an arc naming a missing symbol or state, a NaN final weight, a
-// table of 2^31 records or more). The same automaton always gives the same
+// not empty, another symbol that is empty or holds a NUL byte, an arc naming
+// a missing symbol or state, a NaN final weight, a table of 2^31 records or
+// more). The same automaton always gives the same
 // bytes.
 std::string write_optimized_lookup(const Automaton& automaton,
                                    const WriteOptions& options = {},
