@@ -89,6 +89,46 @@ void check_symbols(const std::string& text, const SymbolSplitter& splitter,
   }
 }
 
+// The library's tokenizer reads a one-byte ASCII symbol alone even where a
+// longer symbol begins with that byte, so a word whose spelling uses such a
+// longer symbol could never be matched. Collects the surface symbols of a
+// list and refuses the first such symbol, naming the line that uses it.
+class SurfaceSymbols {
+ public:
+  void add(const std::string& surface, const SymbolSplitter& splitter,
+           size_t line) {
+    for (const std::string& symbol : splitter.split(surface)) {
+      const unsigned char first = static_cast<unsigned char>(symbol[0]);
+      if (symbol.size() == 1 && first < 0x80) {
+        single_ascii_[first] = true;
+      } else if (symbol.size() > 1 && first < 0x80) {
+        first_use_.emplace(symbol, line);
+      }
+    }
+  }
+  void check(const std::string& name) const {
+    size_t worst_line = 0;
+    const std::string* worst = nullptr;
+    for (const auto& use : first_use_) {
+      if (!single_ascii_[static_cast<unsigned char>(use.first[0])]) continue;
+      if (worst == nullptr || use.second < worst_line) {
+        worst = &use.first;
+        worst_line = use.second;
+      }
+    }
+    if (worst != nullptr)
+      throw BuildError(name, worst_line,
+                       "symbol '" + *worst + "' cannot be read: '" +
+                           worst->substr(0, 1) +
+                           "' is a symbol of its own, and a one-byte symbol "
+                           "is always read alone");
+  }
+
+ private:
+  bool single_ascii_[0x80] = {};
+  std::map<std::string, size_t> first_use_;
+};
+
 void counts_to_weights(const CountTable& table, double missing,
                        std::vector<LexiconEntry>* entries) {
   double total = 0;
@@ -112,6 +152,7 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
     throw BuildError("the count of a word without a count must be positive");
   std::vector<LexiconEntry> entries;
   const SymbolSplitter splitter(options.multichar);
+  SurfaceSymbols surfaces;
   std::vector<std::string> lines = split_lines(text);
   const bool with_freqs =
       !options.frequencies_path.empty() || !frequencies_name.empty();
@@ -130,6 +171,7 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
                                     : "expected word or word<TAB>count");
       if (f[0].empty()) throw BuildError(name, i + 1, "empty word");
       check_symbols(f[0], splitter, name, i + 1);
+      surfaces.add(f[0], splitter, i + 1);
       size_t k = table.add(f[0]);
       if (f.size() == 2) table.count(k, parse_count(f[1], name, i + 1));
     }
@@ -147,6 +189,7 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
         if (it != table.index.end()) table.count(it->second, c);
       }
     }
+    surfaces.check(name);
     counts_to_weights(table, options.missing_count, &entries);
     return entries;
   }
@@ -186,8 +229,10 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
     if (e.surface.empty()) throw BuildError(name, no, "empty word");
     check_symbols(e.surface, splitter, name, no);
     if (!e.analysis.empty()) check_symbols(e.analysis, splitter, name, no);
+    surfaces.add(e.surface, splitter, no);
     entries.push_back(std::move(e));
   }
+  surfaces.check(name);
   return entries;
 }
 

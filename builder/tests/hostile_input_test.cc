@@ -99,11 +99,29 @@ TEST(HostileWordList, RefusesWhatTheFormatCannotCarry) {
        WordListForm::kCounts,
        {},
        "the counts add up to more than a number can hold"},
+      // The library reads a one-byte ASCII symbol alone even where a longer
+      // one begins with it: "s+s" was split s+|s and could never match.
+      {"s+s\n",
+       WordListForm::kPlain,
+       {"s+"},
+       "words.txt:1: symbol 's+' cannot be read: 's' is a symbol of its own, "
+       "and a one-byte symbol is always read alone"},
+      {"ch\ncat\n",
+       WordListForm::kCounts,
+       {"ch"},
+       "words.txt:1: symbol 'ch' cannot be read: 'c' is a symbol of its own, "
+       "and a one-byte symbol is always read alone"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusal_of_list(c.text, c.form, c.multichar), c.message)
         << c.text;
   }
+  // A longer symbol whose first byte is no symbol of its own reads fine, and
+  // tags on the analysis side are never tokenized.
+  EXPECT_EQ(refusal_of_list("cha\nha\n", WordListForm::kPlain, {"ch"}),
+            "accepted");
+  EXPECT_EQ(refusal_of_list("s\ts+N\n", WordListForm::kAnalyses, {"+N"}),
+            "accepted");
   // "@" inside a declared symbol, and a declared flag diacritic, are fine.
   EXPECT_EQ(refusal_of_list("a@b\n", WordListForm::kPlain, {"@b"}), "accepted");
   EXPECT_EQ(refusal_of_list("kissa\tkissa@P.NUM.SG@\n", WordListForm::kAnalyses,
