@@ -4,6 +4,8 @@
 #ifndef VELK_FUZZ_FUZZ_COMMON_H
 #define VELK_FUZZ_FUZZ_COMMON_H
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +17,12 @@
 namespace velk_fuzz {
 
 // Stops the run with a message: a finding that no sanitizer would report.
+// The message goes to the sanitizers' report stream, which stays open when
+// libFuzzer closes the target's stderr (-close_fd_mask=2, which silences
+// the library's diagnostic lines).
 [[noreturn]] inline void finding(const char* what) {
-  std::fprintf(stderr, "FINDING: %s\n", what);
+  std::string summary = std::string("FINDING: ") + what;
+  __sanitizer_report_error_summary(summary.c_str());
   std::abort();
 }
 

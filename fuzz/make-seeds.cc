@@ -11,6 +11,7 @@
 
 #include "fuzz-fixtures.h"
 #include "support/archive_writer.h"
+#include "support/speller_fixtures.h"
 #ifdef VELK_FUZZ_HAVE_BUILDER
 #include "fst-bridge.h"
 #endif
@@ -65,7 +66,9 @@ bool transducer_seeds(const std::string& root) {
   Corpus c(root, "transducer");
   const std::vector<std::pair<std::string, velk_build::Automaton>> automata = {
       {"words", velk_fuzz::word_lexicon()},
-      {"edits", velk_fuzz::word_error_model()},
+      // A one-edit model over three letters: large edit models give so many
+      // outputs per lookup that the harness would spend its time on them.
+      {"edits", velk_test::edit_distance_model({"a", "b", "c"}, 1)},
       {"flags", velk_fuzz::flag_lexicon()},
       {"flag-edits", velk_fuzz::flag_error_model()},
       {"tiny", tiny()},

@@ -5,7 +5,8 @@
 # Corpora grow in BUILD_DIR/fuzz/corpus/<harness> (seeded from the generated
 # BUILD_DIR/fuzz/seeds/<harness>); findings are written to
 # BUILD_DIR/fuzz/findings/<harness>/ and the log of each run to
-# BUILD_DIR/fuzz/logs/<harness>.log. Harnesses run one after the other.
+# BUILD_DIR/fuzz/logs/<harness>.log (the library's own diagnostic lines are
+# silenced). Harnesses run one after the other.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS_EACH] [HARNESS...]}" && pwd)"
@@ -36,7 +37,8 @@ for h in "${harnesses[@]}"; do
   echo "fuzz: $h for ${seconds}s"
   if "$exe" -max_total_time="$seconds" -timeout="$timeout_each" \
       -rss_limit_mb="$rss_limit" -artifact_prefix="$findings/" \
-      -print_final_stats=1 "${dict[@]}" "$corpus" "$seeds" >"$log" 2>&1; then
+      -print_final_stats=1 -close_fd_mask=2 "${dict[@]}" "$corpus" "$seeds" \
+      >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" | tail -2 || true
   else
     echo "fuzz: $h FAILED; see $log and $findings" >&2
