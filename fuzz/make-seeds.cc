@@ -115,7 +115,10 @@ bool archive_seeds(const std::string& root) {
   using velk_test::ArchiveMember;
   Corpus c(root, "archive");
   const std::string words = velk_fuzz::serialize(velk_fuzz::word_lexicon());
-  const std::string edits = velk_fuzz::serialize(velk_fuzz::word_error_model());
+  // One edit over the letters of the harness's words: every suggest call of
+  // the harness stays fast, so the fuzzer's time goes to the loading code.
+  const std::string edits = velk_fuzz::serialize(
+      velk_test::edit_distance_model({"a", "i", "k", "s", "ä", "ö"}, 1));
   const std::string flags = velk_fuzz::serialize(velk_fuzz::flag_lexicon());
   const std::string flag_edits =
       velk_fuzz::serialize(velk_fuzz::flag_error_model());
