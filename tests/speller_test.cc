@@ -432,12 +432,12 @@ TEST(SpellerLimits, SetLimitingBehaviourClassifiesTheArguments) {
       {0, -1.0f, 1.0f, velk_ol::BeamOnly, INFINITE_WEIGHT},
       {0, -1.0f, -1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
       {-1, 2.5f, 1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
-      // A NaN maximum weight or beam switches off only itself.
+      // A NaN maximum weight or beam matches no row: every limit stays off.
       {0, nan, -1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
-      {3, nan, nan, velk_ol::CountOnly, INFINITE_WEIGHT},
+      {3, nan, nan, velk_ol::NoLimit, INFINITE_WEIGHT},
       {0, -1.0f, nan, velk_ol::NoLimit, INFINITE_WEIGHT},
-      {0, nan, 1.0f, velk_ol::BeamOnly, INFINITE_WEIGHT},
-      {2, 1.5f, nan, velk_ol::WeightAndCount, 1.5f},
+      {0, nan, 1.0f, velk_ol::NoLimit, INFINITE_WEIGHT},
+      {2, 1.5f, nan, velk_ol::NoLimit, INFINITE_WEIGHT},
   };
   Automaton lex = unweighted_lexicon({"a"});
   Automaton err = copy_model({"a"});

@@ -251,6 +251,8 @@ class VELK_OL_API Speller {
   clock_t started_at;
   unsigned long long expansions;
   bool out_of_time;
+  // Nodes pushed since the clock was last read during a timed correction.
+  unsigned long long pushes_since_clock = 0;
   // Nodes taken off `pending` whose buffers are reused for new nodes, so
   // that a search in its stride allocates nothing per expansion.
   std::vector<TreeNode> spare_nodes;

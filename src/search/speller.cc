@@ -32,10 +32,14 @@ namespace {
 
 // The clock is read once per this many iterations of the correction loop,
 // so a search shorter than this is never cut and a long one overruns its
-// budget by at most one such stretch. One iteration can walk a long run of
-// transitions in a hostile file, so the stretch is kept short; reading the
-// clock this often costs well under 1% of a search.
-const unsigned long long kTimeCheckInterval = 10000ull;
+// budget by at most one such stretch.
+const unsigned long long kTimeCheckInterval = 1000000ull;
+
+// One iteration can push a long run of transitions in a hostile file, so the
+// clock is also read once this many nodes have been pushed since it was last
+// read. An ordinary search pushes a few nodes per iteration and meets the
+// iteration count first.
+const unsigned long long kTimeCheckPushes = 16000000ull;
 
 // Longest UTF-8 character that init_input copies for an unknown character.
 const int kMaxUtf8Bytes = 4;
@@ -74,6 +78,7 @@ void push_child(Speller& s, SymbolId symbol, unsigned int next_input,
                 TableIndex next_mutator, TableIndex next_lexicon,
                 float weight) {
   const TreeNode& parent = s.current;
+  ++s.pushes_since_clock;
   if (s.spare_nodes.empty()) {
     s.pending.emplace_back(FlagState());
   } else {
@@ -211,7 +216,9 @@ bool budget_spent(Speller& s) {
   if (!(s.time_budget > 0.0)) return false;
   ++s.expansions;
   if (s.out_of_time) return true;
-  if (s.expansions % kTimeCheckInterval == 0) {
+  if (s.expansions % kTimeCheckInterval == 0 ||
+      s.pushes_since_clock >= kTimeCheckPushes) {
+    s.pushes_since_clock = 0;
     double elapsed =
         double(static_cast<unsigned long long>(clock() - s.started_at)) /
         double(CLOCKS_PER_SEC);
@@ -537,12 +544,12 @@ void Speller::set_limiting_behaviour(int nbest, float max_weight, float beam) {
   double max_w = max_weight;
   double b = beam;
   if (nbest < 0) return;
-  // Only a value >= 0 is a limit; a negative one or NaN switches that limit
-  // off without switching off the others.
+  // A NaN is neither >= 0 nor < 0: it matches no row below and leaves every
+  // limit off. The count is still applied when the results are collected.
   bool has_max = max_w >= 0.0;
-  bool no_max = !has_max;
+  bool no_max = max_w < 0.0;
   bool has_beam = b >= 0.0;
-  bool no_beam = !has_beam;
+  bool no_beam = b < 0.0;
   if (has_max) {
     if (nbest > 0 && has_beam) {
       limiting = WeightCountAndBeam;
@@ -606,6 +613,7 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
     time_budget = time_cutoff;
     started_at = clock();
     expansions = 0;
+    pushes_since_clock = 0;
     out_of_time = false;
   }
   set_limiting_behaviour(nbest, max_weight, beam);
