@@ -5,6 +5,7 @@
 // The transducers are loaded afresh for every input from bytes serialized
 // once, because every search may add symbols to them; so each input runs on
 // the same spellers and a finding replays from its input alone.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,7 +32,8 @@ std::unique_ptr<velk_ol::Transducer> load(const std::string& bytes) {
 
 // What the limits promise whatever the word: no suggestions without an error
 // model or with a negative count, at most `nbest` of them, none heavier than
-// a weight limit.
+// a weight limit. A NaN weight limit or beam matches none of the limit kinds
+// and switches every weight limit off (the count still caps the result).
 void check_suggestions(const velk_fuzz::SpellerInput& in, bool lexicon_only,
                        const std::vector<float>& weights) {
   if ((lexicon_only || in.nbest < 0) && !weights.empty()) {
@@ -40,8 +42,9 @@ void check_suggestions(const velk_fuzz::SpellerInput& in, bool lexicon_only,
   if (in.nbest > 0 && weights.size() > size_t(in.nbest)) {
     velk_fuzz::finding("more suggestions than the count limit");
   }
+  const bool weight_limited = in.max_weight >= 0.0f && !std::isnan(in.beam);
   for (float w : weights) {
-    if (in.max_weight >= 0.0f && !(w <= in.max_weight)) {
+    if (weight_limited && !(w <= in.max_weight)) {
       velk_fuzz::finding("suggestion above the weight limit");
     }
   }
