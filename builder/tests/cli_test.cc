@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <sstream>
 
 #include "fst-bridge.h"
@@ -137,10 +137,23 @@ TEST(Cli, LexiconPrintsOneSummaryLine) {
   std::string out = dir.file("lex.velk");
   Outcome r = run({"lexicon", words, "-o", out});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(
-      r.err, std::regex("lexicon: 7 states, 7 arcs, 8 symbols, index fill "
-                        "[0-9.]+%, [0-9]+ bytes, [0-9.]+ s -> .*lex.velk\n")))
+  // "lexicon: 7 states, 7 arcs, 8 symbols, index fill F%, B bytes, T s ->
+  // PATH": the counts are fixed, the fill, size and time vary.
+  const std::string head = "lexicon: 7 states, 7 arcs, 8 symbols, index fill ";
+  EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+  double fill = 0, seconds = 0;
+  size_t bytes = 0;
+  char path[512] = {0};
+  EXPECT_EQ(std::sscanf(r.err.c_str() + head.size(),
+                        "%lf%% , %zu bytes, %lf s -> %511s", &fill, &bytes,
+                        &seconds, path),
+            4)
       << r.err;
+  EXPECT_GT(fill, 0.0);
+  EXPECT_LE(fill, 100.0);
+  EXPECT_EQ(bytes, slurp(out).size());
+  EXPECT_EQ(path, out);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
   EXPECT_EQ(r.out, "");
   // print: AT&T text on standard output that reads back.
   Outcome p = run({"print", out});
