@@ -245,7 +245,13 @@ std::string write_optimized_lookup(const Automaton& a,
   std::vector<uint32_t> offsets;  // 1 + group, per group of the state
   size_t used_cells = 0;
   size_t search_start = 0;  // cells below it are no longer probed
+  uint32_t last_groups = 0;
   for (uint32_t q : index_states) {
+    // States with fewer groups may fit holes that wider ones skipped.
+    if (ngroups[q] != last_groups) {
+      last_groups = ngroups[q];
+      search_start = 0;
+    }
     const auto& arcs = a.states[q].arcs;
     offsets.clear();
     for (uint32_t k = arc_begin[q]; k < arc_begin[q + 1]; ++k) {
