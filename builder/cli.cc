@@ -59,6 +59,8 @@ const char kErrmodelOptions[] =
     "  --case-substitution W replacing a letter by its other case (default "
     "0.5)\n"
     "  --first-letter W      added to edits of the first letter (default 0)\n"
+    "  --doubling W          a letter written once for twice (default: none)\n"
+    "  --undoubling W        a letter written twice for once (default: none)\n"
     "  --train PAIRS         estimate weights from misspelling<TAB>correction\n"
     "  --weights-file FILE   name=value lines with the settings above\n"
     "                        (names without the dashes); options override it\n"
@@ -93,6 +95,8 @@ const std::set<std::string> kErrmodelValued{"--alphabet",
                                             "--keyboard-substitution",
                                             "--case-substitution",
                                             "--first-letter",
+                                            "--doubling",
+                                            "--undoubling",
                                             "--keyboard",
                                             "--train",
                                             "--weights-file",
@@ -203,9 +207,10 @@ ErrorModelOptions errmodel_options(const Parsed& p,
     std::string f = p.get("--weights-file");
     apply_settings_file(read_file(f), f, &o);
   }
-  for (const char* name : {"edits", "insertion", "deletion", "substitution",
-                           "transposition", "keyboard-substitution",
-                           "case-substitution", "first-letter", "keyboard"}) {
+  for (const char* name :
+       {"edits", "insertion", "deletion", "substitution", "transposition",
+        "keyboard-substitution", "case-substitution", "first-letter",
+        "doubling", "undoubling", "keyboard"}) {
     std::string opt = std::string("--") + name;
     if (!p.has(opt)) continue;
     std::string why;

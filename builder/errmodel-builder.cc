@@ -158,6 +158,8 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
                  : name == "keyboard-substitution" ? &w.keyboard_substitution
                  : name == "case-substitution"     ? &w.case_substitution
                  : name == "first-letter"          ? &w.first_letter
+                 : name == "doubling"              ? &w.doubling
+                 : name == "undoubling"            ? &w.undoubling
                                                    : nullptr;
   if (!slot) {
     *why = "unknown setting '" + name + "'";
@@ -227,6 +229,9 @@ std::string settings_file_text(const ErrorModelOptions& o) {
   text += "keyboard-substitution = " + number(w.keyboard_substitution) + "\n";
   text += "case-substitution = " + number(w.case_substitution) + "\n";
   text += "first-letter = " + number(w.first_letter) + "\n";
+  // Below 0 (off) they have no setting.
+  if (w.doubling >= 0) text += "doubling = " + number(w.doubling) + "\n";
+  if (w.undoubling >= 0) text += "undoubling = " + number(w.undoubling) + "\n";
   if (!o.trained) return text;
   const TrainedWeights& t = o.trained_weights;
   text += "# Trained edit weights";
@@ -430,6 +435,18 @@ Automaton build_error_model(const ErrorModelOptions& o) {
       first[k].push_back(m.add_state());
       second[k].push_back(m.add_state());
     }
+  // With weights for them, doubling a letter (x read, x x written) and
+  // undoubling one (x x read, x written) are edits of their own, through
+  // one state per symbol and level each: letters are so often doubled or
+  // not by mistake that these deserve less than other insertions and
+  // deletions of the same letter.
+  const bool doubling = w.doubling >= 0, undoubling = w.undoubling >= 0;
+  std::vector<std::vector<uint32_t>> doubled(K), undoubled(K);
+  for (int k = 0; k < K; ++k)
+    for (size_t i = 0; i < n; ++i) {
+      if (doubling) doubled[k].push_back(m.add_state());
+      if (undoubling) undoubled[k].push_back(m.add_state());
+    }
   auto arc = [&](uint32_t from, uint32_t in, uint32_t out, uint32_t to,
                  double weight) {
     m.states[from].arcs.push_back(Arc{in, out, to, static_cast<float>(weight)});
@@ -447,6 +464,9 @@ Automaton build_error_model(const ErrorModelOptions& o) {
       arc(q, 0, sym[i], r, one(tw.insertion, sigma[i], w.insertion) + extra);
       arc(q, id, sym[i], r, (o.trained ? tw.unseen : w.substitution) + extra);
       arc(q, sym[i], 0, first[k][i], extra);
+      if (doubling) arc(q, sym[i], sym[i], doubled[k][i], w.doubling + extra);
+      if (undoubling)
+        arc(q, sym[i], sym[i], undoubled[k][i], w.undoubling + extra);
     }
     arc(q, id, 0, r, (o.trained ? tw.unseen : w.deletion) + extra);
   };
@@ -462,6 +482,8 @@ Automaton build_error_model(const ErrorModelOptions& o) {
           arc(first[k][i], sym[j], sym[j], second[k][i],
               trans_weight(sigma[i], sigma[j]));
       arc(second[k][i], 0, sym[i], main[k + 1], 0.0);
+      if (doubling) arc(doubled[k][i], 0, sym[i], main[k + 1], 0.0);
+      if (undoubling) arc(undoubled[k][i], sym[i], 0, main[k + 1], 0.0);
     }
   }
   if (first_letter) {

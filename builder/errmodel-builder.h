@@ -6,7 +6,9 @@
 //
 // States: one main state per number of edits made so far (all final), plus
 // two states per symbol and level for a transposition in progress, and a
-// start state of its own when edits of the first letter weigh extra.
+// start state of its own when edits of the first letter weigh extra, and
+// one state per symbol and level for each of doubling and undoubling a
+// letter when those have weights.
 #ifndef VELK_BUILD_ERRMODEL_BUILDER_H
 #define VELK_BUILD_ERRMODEL_BUILDER_H
 
@@ -38,6 +40,12 @@ struct EditWeights {
   // of case): people seldom get the first letter of a word wrong. 0 leaves
   // the model without its extra start state.
   double first_letter = 0.0;
+  // Doubling: the correction has a letter twice where the word has it once
+  // (acomodate -> accommodate); undoubling: the other way round (tommorrow
+  // -> tomorrow). Below 0 (the default) these are only the insertions and
+  // deletions that they also are.
+  double doubling = -1.0;
+  double undoubling = -1.0;
 };
 
 // Edit weights estimated from misspelling/correction pairs; an edit not in
@@ -72,7 +80,7 @@ std::vector<std::string> alphabet_of_string(const std::string& text);
 
 // Sets one weight by name ("insertion", "deletion", "substitution",
 // "transposition", "keyboard-substitution", "case-substitution",
-// "first-letter") or
+// "first-letter", "doubling", "undoubling") or
 // "edits"; false for an unknown name or a bad value. A name made of an edit
 // kind and its symbols, separated by spaces ("substitution A B",
 // "insertion A", "deletion A", "transposition A B"), or "unseen", sets one

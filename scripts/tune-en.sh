@@ -11,9 +11,9 @@
 # data/en-US/word-weights.conf (scale, missing-count, case-factor,
 # possessive-factor), of the error model (edits, insertion, deletion,
 # substitution, transposition, keyboard-substitution, case-substitution,
-# first-letter, keyboard; train=yes estimates the edit weights from the
-# training pairs),
-# or of the benchmark's search limits (n, w, b, t).
+# first-letter, doubling, undoubling, keyboard; train=yes estimates the edit
+# weights from the training pairs), or of the benchmark's search limits
+# (n, w, b, t).
 #
 # With -k FOLDS the pairs are split into FOLDS parts by line number; each
 # part is scored by a speller whose edit weights were trained on the other
@@ -78,7 +78,7 @@ for o in "${overrides[@]+"${overrides[@]}"}"; do
     word-list) word_list="$value" ;;
     scale|missing-count|case-factor|possessive-factor)
       weight_args+=("--$name" "$value") ;;
-    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|keyboard)
+    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|keyboard)
       errmodel_args+=("--$name" "$value") ;;
     train) train="$value" ;;
     n|w|b|t) bench_args+=("-$name" "$value") ;;

@@ -1,0 +1,151 @@
+// Tests of the error model's optional edits and weights beyond the plain
+// edit distance (first letter, doubling and undoubling), through the
+// library's correction search.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errmodel-builder.h"
+#include "lexicon-builder.h"
+#include "ol-writer.h"
+#include "test-util.h"
+
+namespace velk_build {
+namespace {
+
+// A speller over a small lexicon and an error model with `options`.
+class Corrector {
+ public:
+  Corrector(const std::string& words, const ErrorModelOptions& options) {
+    LexiconOptions lo;
+    lexicon_.reset(new testing_util::Loaded(write_optimized_lookup(
+        build_lexicon(parse_word_list(words, "w", lo), lo, nullptr))));
+    model_.reset(new testing_util::Loaded(
+        write_optimized_lookup(build_error_model(options))));
+    speller_.reset(
+        new velk_ol::Speller(&model_->transducer(), &lexicon_->transducer()));
+  }
+  // Weight of `suggestion` among the corrections of `word`; -1 if absent.
+  float weight(const std::string& word, const std::string& suggestion) {
+    std::vector<char> w(word.begin(), word.end());
+    w.push_back('\0');
+    auto queue = speller_->correct(w.data());
+    for (; !queue.empty(); queue.pop())
+      if (queue.top().first == suggestion) return queue.top().second;
+    return -1;
+  }
+
+ private:
+  std::unique_ptr<testing_util::Loaded> lexicon_, model_;
+  std::unique_ptr<velk_ol::Speller> speller_;
+};
+
+ErrorModelOptions lower_case_and(const std::string& more) {
+  ErrorModelOptions o;
+  o.alphabet = alphabet_of_string("abcdefghijklmnopqrstuvwxyz" + more);
+  return o;
+}
+
+class FirstLetter : public testing::Test {
+ protected:
+  void SetUp() override {
+    options_ = lower_case_and("C");
+    options_.weights.first_letter = kFirst;
+    corrector_.reset(new Corrector("cat\nact\n", options_));
+  }
+  float weight(const std::string& word, const std::string& suggestion) {
+    return corrector_->weight(word, suggestion);
+  }
+  static constexpr double kFirst = 5.0;
+  ErrorModelOptions options_;
+  std::unique_ptr<Corrector> corrector_;
+};
+
+TEST_F(FirstLetter, EditsBeforeTheFirstCopiedLetterWeighMore) {
+  const EditWeights w;
+  struct Case {
+    const char* word;
+    const char* suggestion;
+    double weight;
+  };
+  const Case cases[] = {
+      {"cat", "cat", 0.0},
+      {"xat", "cat", w.substitution + kFirst},
+      {"cxt", "cat", w.substitution},
+      {"at", "cat", w.insertion + kFirst},
+      {"ct", "cat", w.insertion},
+      {"xcat", "cat", w.deletion + kFirst},
+      {"ccat", "cat", w.deletion},  // the second c may go instead
+      {"act", "cat", w.transposition + kFirst},
+      {"cta", "cat", w.transposition},
+      {"Cat", "cat", w.case_substitution},  // case is no misspelling
+      {"Cxt", "cat", w.case_substitution + w.substitution},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(weight(c.word, c.suggestion), float(c.weight))
+        << c.word << " -> " << c.suggestion;
+}
+
+TEST_F(FirstLetter, AddsOneStartStateAndOnlyWhenSet) {
+  WriteStats with, without;
+  write_optimized_lookup(build_error_model(options_), {}, &with);
+  ErrorModelOptions plain = options_;
+  plain.weights.first_letter = 0;
+  write_optimized_lookup(build_error_model(plain), {}, &without);
+  EXPECT_EQ(with.states, without.states + 1);
+  EXPECT_GT(with.arcs, without.arcs);
+}
+
+TEST(Doubling, DoubledAndUndoubledLettersAtTheirOwnWeights) {
+  ErrorModelOptions o = lower_case_and("");
+  o.weights.doubling = 1.0;
+  o.weights.undoubling = 1.5;
+  o.weights.insertion = 3.0;
+  o.weights.deletion = 3.5;
+  Corrector c("tomorrow\nbook\n", o);
+  const EditWeights& w = o.weights;
+  struct Case {
+    const char* word;
+    const char* suggestion;
+    double weight;
+  };
+  const Case cases[] = {
+      {"tomorow", "tomorrow", w.doubling},
+      {"tommorrow", "tomorrow", w.undoubling},
+      {"tommorow", "tomorrow", w.undoubling + w.doubling},
+      {"bok", "book", w.doubling},
+      {"boook", "book", w.undoubling},
+      {"tomoorrow", "tomorrow", w.undoubling},
+      {"tmorrow", "tomorrow", w.insertion},   // no o before the gap
+      {"tomorrowz", "tomorrow", w.deletion},  // z is not doubled
+  };
+  for (const Case& k : cases)
+    EXPECT_FLOAT_EQ(c.weight(k.word, k.suggestion), float(k.weight))
+        << k.word << " -> " << k.suggestion;
+}
+
+TEST(Doubling, OffByDefaultAndSavedOnlyWhenOn) {
+  ErrorModelOptions plain = lower_case_and("");
+  ErrorModelOptions both = plain;
+  both.weights.doubling = 2;
+  both.weights.undoubling = 2;
+  WriteStats a, b;
+  write_optimized_lookup(build_error_model(plain), {}, &a);
+  write_optimized_lookup(build_error_model(both), {}, &b);
+  const size_t n = plain.alphabet.size(), k = plain.edits;
+  EXPECT_EQ(b.states, a.states + 2 * k * n);
+  EXPECT_EQ(b.arcs, a.arcs + 4 * k * n);
+  EXPECT_EQ(settings_file_text(plain).find("doubling"), std::string::npos);
+
+  ErrorModelOptions reread;
+  reread.alphabet = both.alphabet;
+  apply_settings_file(settings_file_text(both), "saved.conf", &reread);
+  EXPECT_EQ(reread.weights.doubling, 2);
+  EXPECT_EQ(reread.weights.undoubling, 2);
+}
+
+}  // namespace
+}  // namespace velk_build
