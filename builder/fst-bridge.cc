@@ -185,7 +185,8 @@ Automaton automaton_from_optimized_lookup(const std::string& bytes,
   return a;
 }
 
-AttResult parse_att(const std::string& text, const std::string& file) {
+AttResult parse_att(const std::string& text, const std::string& file,
+                    bool acceptor) {
   AttResult result;
   Automaton& a = result.automaton;
   std::unordered_map<std::string, uint32_t> state_of;
@@ -216,6 +217,15 @@ AttResult parse_att(const std::string& text, const std::string& file) {
     return is_epsilon_name(field) ? 0 : a.symbol(field);
   };
   std::vector<std::string> lines = split_lines(text);
+  // Which arc layout four-field lines follow: OpenFst's acceptor layout when
+  // the text has three-field arcs and no five-field ones.
+  size_t three_field_line = 0, five_field_line = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    size_t n = 1 + std::count(lines[k].begin(), lines[k].end(), '\t');
+    if (n == 3 && !three_field_line) three_field_line = k + 1;
+    if (n == 5 && !five_field_line) five_field_line = k + 1;
+  }
+  acceptor = acceptor || (three_field_line != 0 && five_field_line == 0);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const size_t no = i + 1;
@@ -229,6 +239,15 @@ AttResult parse_att(const std::string& text, const std::string& file) {
     if (line.find('\r') != std::string::npos)
       throw BuildError(file, no, "line holds a carriage return");
     std::vector<std::string> f = split_fields(line);
+    if (acceptor && (f.size() == 3 || f.size() == 4)) {
+      uint32_t src = state_for(f[0], no);
+      uint32_t dst = state_for(f[1], no);
+      if (f[2].empty()) throw BuildError(file, no, "empty symbol");
+      float w = f.size() == 4 ? weight_of(f[3], no) : 0.0f;
+      uint32_t l = label_of(f[2]);
+      a.states[src].arcs.push_back(Arc{l, l, dst, w});
+      continue;
+    }
     if (f.size() == 1 || f.size() == 2) {
       uint32_t q = state_for(f[0], no);
       a.set_final(q, f.size() == 2 ? weight_of(f[1], no) : 0.0f);

@@ -43,15 +43,19 @@ fst::StdVectorFst fst_from_automaton(const Automaton& a);
 Automaton automaton_from_optimized_lookup(const std::string& bytes,
                                           const std::string& file);
 
-// AT&T text: "src\tdst\tin\tout[\tweight]" and "state[\tweight]" lines;
-// "src\tdst\tlabel" is an acceptor arc. Epsilon is "@0@",
+// AT&T text: "src\tdst\tin\tout[\tweight]" and "state[\tweight]" lines,
+// or, for an acceptor as OpenFst prints one, "src\tdst\tlabel[\tweight]".
+// A four-field arc is read as an acceptor arc with a weight when `acceptor`
+// is set or the text has three-field arcs and no five-field ones, else as
+// in and out labels. Epsilon is "@0@",
 // "@_EPSILON_SYMBOL_@" or "<eps>". The first line's state is the start
 // state. Throws BuildError("file:line: reason") on a malformed line.
 struct AttResult {
   Automaton automaton;
   bool has_weights = false;  // some line carried a nonzero weight
 };
-AttResult parse_att(const std::string& text, const std::string& file);
+AttResult parse_att(const std::string& text, const std::string& file,
+                    bool acceptor = false);
 
 // Writes AT&T text; epsilon as "@0@", weights (%.9g) only when nonzero.
 // Each state's arcs are printed in the order of their labels' text and the

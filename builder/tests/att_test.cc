@@ -1,6 +1,9 @@
 // Tests of AT&T text reading and printing, and of reading files back
 // through the library.
+#include <fst/script/print-impl.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "build-error.h"
 #include "fst-bridge.h"
@@ -126,6 +129,44 @@ TEST(FileSymbols, RefusesBytesThatAreNoTransducer) {
   EXPECT_THROW(
       automaton_from_optimized_lookup(good.substr(0, good.size() - 3), "f"),
       BuildError);
+}
+
+}  // namespace
+}  // namespace velk_build
+
+namespace velk_build {
+namespace {
+
+// OpenFst's own printer (as fstprint writes, "<eps>" for epsilon, weights
+// after the labels, acceptor lines of three fields) reads back to the
+// automaton that OpenFst holds.
+TEST(Att, ReadsOpenFstPrinterOutput) {
+  for (bool acceptor : {false, true}) {
+    SCOPED_TRACE(acceptor ? "acceptor" : "transducer");
+    fst::SymbolTable syms;
+    syms.AddSymbol("<eps>", 0);
+    syms.AddSymbol("a", 1);
+    syms.AddSymbol("b", 2);
+    syms.AddSymbol("+Tag", 3);
+    fst::StdVectorFst f;
+    for (int i = 0; i < 4; ++i) f.AddState();
+    f.SetStart(2);
+    f.AddArc(2, fst::StdArc(1, acceptor ? 1 : 3, 0.5f, 0));
+    f.AddArc(0, fst::StdArc(2, acceptor ? 2 : 0, 1.25f, 1));
+    f.AddArc(0, fst::StdArc(0, 0, 2.0f, 3));
+    f.AddArc(1, fst::StdArc(1, 1, 0.0f, 0));
+    f.SetFinal(1, 0.75f);
+    f.SetFinal(3, 0.0f);
+    std::ostringstream text;
+    fst::FstPrinter<fst::StdArc> printer(f, &syms, &syms, nullptr, acceptor,
+                                         false, "\t");
+    printer.Print(text, "f");
+    AttResult r = parse_att(text.str(), "f.txt");
+    EXPECT_TRUE(r.has_weights);
+    const std::vector<std::string> names{"", "a", "b", "+Tag"};
+    EXPECT_EQ(print_att(r.automaton), print_att(automaton_from_fst(f, names)))
+        << text.str();
+  }
 }
 
 }  // namespace

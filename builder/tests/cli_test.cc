@@ -87,7 +87,7 @@ TEST(Cli, MalformedInputWritesNothing) {
        "velk-build lexicon: IN:2: count 'many' is not a non-negative number"},
       {{"att", "IN", "-o", "OUT"},
        "a.att",
-       "0\t1\ta\tb\n1\t2\t3\n4\tx\n",
+       "0\t1\ta\tb\n1\t2\tc\td\n4\tx\n",
        "velk-build att: IN:3: weight 'x' is not a number"},
       {{"speller", "IN", "-o", "OUT"},
        "w.txt",
