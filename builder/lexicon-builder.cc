@@ -310,7 +310,8 @@ Automaton build_lexicon(const std::vector<LexiconEntry>& entries,
     return parts[x]->size() > parts[y]->size();
   });
   std::atomic<size_t> next_part{0}, parts_done{0};
-  auto work = [&] {
+  // Only the calling thread draws progress (Progress is not thread-safe).
+  auto work = [&](bool report) {
     for (;;) {
       size_t k = next_part.fetch_add(1);
       if (k >= order.size()) return;
@@ -332,6 +333,7 @@ Automaton build_lexicon(const std::vector<LexiconEntry>& entries,
       u.DeleteStates();
       fst::Minimize(&d);
       ++parts_done;
+      if (report && progress) progress->update(parts_done);
     }
   };
   if (progress) progress->phase("compiling parts", parts.size());
@@ -340,8 +342,8 @@ Automaton build_lexicon(const std::vector<LexiconEntry>& entries,
                           std::min<size_t>(std::thread::hardware_concurrency(),
                                            parts.size())));
   std::vector<std::thread> threads;
-  for (size_t t = 1; t < nthreads; ++t) threads.emplace_back(work);
-  work();
+  for (size_t t = 1; t < nthreads; ++t) threads.emplace_back(work, false);
+  work(true);
   for (auto& t : threads) t.join();
   if (progress) progress->update(parts.size());
 
