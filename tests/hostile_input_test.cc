@@ -86,7 +86,9 @@ TEST(HostileTimeBudget, CoversTheCacheFill) {
   Results cut = f.correct("ab", 0, -1.0f, -1.0f, 1e-9f);
   EXPECT_TRUE(cut.empty());
   EXPECT_TRUE(f.speller->out_of_time);
-  EXPECT_LE(f.speller->expansions, 1000000u);
+  // The cut comes at the first clock reading: within 10000 iterations, since
+  // one iteration on a file like this can take half a microsecond.
+  EXPECT_LE(f.speller->expansions, 10000u);
   const velk_ol::SymbolId a = velk_ol::SymbolId(
       f.mutator->get_alphabet()->get_string_to_symbol()->at("a"));
   EXPECT_TRUE(f.speller->cache[a].unfilled);

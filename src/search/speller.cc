@@ -32,8 +32,11 @@ namespace {
 
 // The clock is read once per this many iterations of the correction loop,
 // so a search shorter than this is never cut and a long one overruns its
-// budget by at most one such stretch.
-const unsigned long long kTimeCheckInterval = 1000000ull;
+// budget by at most one such stretch. On a hostile file one iteration can
+// cost half a microsecond (long runs of transitions walked, a node stored in
+// the cache): a million of them overran a 0.05 s budget by 0.6 s, so the
+// stretch is kept short. Reading the clock this often costs well under 1%.
+const unsigned long long kTimeCheckInterval = 10000ull;
 
 // One iteration can push a long run of transitions in a hostile file, so the
 // clock is also read once this many nodes have been pushed since it was last
