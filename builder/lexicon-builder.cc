@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -25,6 +24,11 @@ namespace {
 
 // Parts of a lexicon are compiled on at most this many threads.
 constexpr size_t kMaxBuildThreads = 8;
+
+// Largest weight magnitude an entry may carry. Weights are floats, and
+// minimization quantizes them in steps of 1/1024, which overflows (and drops
+// the entry) above FLT_MAX / 1024, about 3.3e35; this bound is well inside.
+constexpr double kMaxEntryWeight = 1e30;
 
 // Word -> entry index, keeping first-appearance order.
 struct CountTable {
@@ -66,8 +70,7 @@ double parse_weight(const std::string& field, const std::string& name,
   double w;
   if (!parse_number(field, &w))
     throw BuildError(name, line, "weight '" + field + "' is not a number");
-  // Weights are stored as floats; one beyond their range would be infinite.
-  if (std::fabs(w) > std::numeric_limits<float>::max())
+  if (std::fabs(w) > kMaxEntryWeight)
     throw BuildError(name, line, "weight '" + field + "' is out of range");
   return w;
 }

@@ -91,6 +91,11 @@ TEST(HostileWordList, RefusesWhatTheFormatCannotCarry) {
        WordListForm::kWeights,
        {},
        "words.txt:1: weight '1e39' is out of range"},
+      // Within float range, but lost to the quantization of minimization.
+      {"a\t0\t1e38\na\t0,\n",
+       WordListForm::kAnalyses,
+       {},
+       "words.txt:1: weight '1e38' is out of range"},
       {"kissa\tkissa+N\t-4e38\n",
        WordListForm::kAnalyses,
        {},
