@@ -52,6 +52,19 @@ inline std::vector<float> consume(velk_ol::WeightedStringQueue queue) {
   return weights;
 }
 
+// Direct lookup returns every output of every path and has no limits: a
+// transducer with k outputs per input symbol gives k^n results for n
+// symbols, all of which must be built. So that such an input is not taken
+// for a hang, harnesses look up at most this many bytes (which is at most as
+// many symbols).
+const size_t kMaxLookupBytes = 3;
+
+// Looks up the first kMaxLookupBytes bytes of `word` and drains the result.
+inline void bounded_lookup(velk_ol::Transducer& t, const std::string& word) {
+  std::vector<char> copy = c_string(word.substr(0, kMaxLookupBytes));
+  consume(t.lookup(copy.data()));
+}
+
 }  // namespace velk_fuzz
 
 #endif  // VELK_FUZZ_FUZZ_COMMON_H

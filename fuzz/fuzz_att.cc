@@ -23,7 +23,7 @@ namespace {
 
 // Largest AT&T text looked at: the writer packs the index table first-fit,
 // whose cost grows faster than the automaton.
-const size_t kMaxAttBytes = 1 << 14;
+const size_t kMaxAttBytes = 1 << 12;
 // How many of the automaton's symbols are looked up, alone and joined.
 const size_t kLookupSymbols = 4;
 
@@ -72,11 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string joined;
   for (size_t s = 1; s < a.symbols.size() && s <= kLookupSymbols; ++s) {
     joined += a.symbols[s];
-    std::vector<char> word = velk_fuzz::c_string(a.symbols[s]);
-    velk_fuzz::consume(t->lookup(word.data()));
+    velk_fuzz::bounded_lookup(*t, a.symbols[s]);
   }
-  std::vector<char> word = velk_fuzz::c_string(joined);
-  velk_fuzz::consume(t->lookup(word.data()));
+  velk_fuzz::bounded_lookup(*t, joined);
 
   try {
     velk_build::automaton_from_optimized_lookup(bytes, "fuzz.velk");

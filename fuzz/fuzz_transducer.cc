@@ -31,7 +31,10 @@ using velk_fuzz::finding;
 const size_t kSymbolLookups = 8;
 const size_t kJoinedSymbols = 2;
 // Bytes from the end of the input that are looked up as one more string.
-const size_t kTailBytes = 16;
+const size_t kTailBytes = velk_fuzz::kMaxLookupBytes;
+// Largest file looked at: a few hundred transitions, enough for every part
+// of the format, few enough that the short lookups stay fast.
+const size_t kMaxTransducerBytes = 1 << 12;
 
 struct Outcome {
   bool loaded = false;
@@ -114,14 +117,13 @@ void compare_with_stream(const std::vector<char>& bytes,
 }
 
 void lookup(velk_ol::Transducer& t, const std::string& word) {
-  std::vector<char> copy = velk_fuzz::c_string(word);
-  velk_fuzz::consume(t.lookup(copy.data()));
+  velk_fuzz::bounded_lookup(t, word);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > velk_fuzz::kMaxInputBytes) return 0;
+  if (size > kMaxTransducerBytes) return 0;
   // A heap block of exactly the input's size, so that AddressSanitizer
   // reports any read past its end.
   std::vector<char> bytes(data, data + size);
