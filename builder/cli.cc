@@ -320,19 +320,33 @@ int command_att(const Parsed& p, std::ostream&, std::ostream& err, bool) {
   return 0;
 }
 
-int command_print(const Parsed& p, std::ostream& out, std::ostream& err, bool) {
-  const std::string& in = p.positional[0];
-  Automaton a = automaton_from_optimized_lookup(read_file(in), in);
-  std::string text = print_att(a);
+// "N states, M arcs, S symbols" of an automaton read back from a file.
+std::string describe(const Automaton& a) {
   size_t arcs = 0;
   for (auto& s : a.states) arcs += s.arcs.size();
+  return std::to_string(a.states.size()) + " states, " + std::to_string(arcs) +
+         " arcs, " + std::to_string(a.symbols.size()) + " symbols";
+}
+
+std::string seconds_text(std::chrono::steady_clock::time_point t0) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f s", seconds_since(t0));
+  return buf;
+}
+
+int command_print(const Parsed& p, std::ostream& out, std::ostream& err, bool) {
+  auto t0 = std::chrono::steady_clock::now();
+  const std::string& in = p.positional[0];
+  std::string bytes = read_file(in);
+  Automaton a = automaton_from_optimized_lookup(bytes, in);
+  std::string text = print_att(a);
   if (p.has("--output")) {
     write_output_file(p.get("--output"), text);
   } else {
     out << text;
   }
-  err << "print: " << a.states.size() << " states, " << arcs << " arcs, "
-      << a.symbols.size() << " symbols\n";
+  err << "print: " << describe(a) << ", " << bytes.size() << " bytes, "
+      << seconds_text(t0) << "\n";
   return 0;
 }
 
@@ -344,17 +358,22 @@ int command_archive(const Parsed& p, std::ostream&, std::ostream& err, bool) {
   std::string acc = read_file(p.get("--acceptor"));
   std::string em = p.has("--errmodel") ? read_file(p.get("--errmodel")) : "";
   // Both must load, or the archive would not.
-  automaton_from_optimized_lookup(acc, p.get("--acceptor"));
-  if (!em.empty()) automaton_from_optimized_lookup(em, p.get("--errmodel"));
+  std::string summary =
+      "archive: acceptor " +
+      describe(automaton_from_optimized_lookup(acc, p.get("--acceptor"))) +
+      ", " + std::to_string(acc.size()) + " bytes";
+  if (!em.empty())
+    summary +=
+        "; errmodel " +
+        describe(automaton_from_optimized_lookup(em, p.get("--errmodel"))) +
+        ", " + std::to_string(em.size()) + " bytes";
   m.acceptor_description = "lexicon from " + p.get("--acceptor");
   if (!em.empty())
     m.errmodel_description = "error model from " + p.get("--errmodel");
   write_zvelk(out, acc, em, m);
-  char buf[200];
-  std::snprintf(buf, sizeof buf,
-                "archive: acceptor %zu bytes, errmodel %zu bytes, %.2f s -> ",
-                acc.size(), em.size(), seconds_since(t0));
-  err << buf << out << "\n";
+  std::ifstream written(out, std::ios::binary | std::ios::ate);
+  err << summary << "; " << static_cast<long long>(written.tellg())
+      << " bytes, " << seconds_text(t0) << " -> " << out << "\n";
   return 0;
 }
 

@@ -159,7 +159,10 @@ TEST(Cli, LexiconPrintsOneSummaryLine) {
   Outcome p = run({"print", out});
   ASSERT_EQ(p.status, 0);
   EXPECT_EQ(p.out, print_att(automaton_from_optimized_lookup(slurp(out), "x")));
-  EXPECT_EQ(p.err, "print: 7 states, 7 arcs, 8 symbols\n");
+  const std::string print_head = "print: 7 states, 7 arcs, 8 symbols, " +
+                                 std::to_string(slurp(out).size()) + " bytes, ";
+  EXPECT_EQ(p.err.rfind(print_head, 0), 0u) << p.err;
+  EXPECT_EQ(p.err.back(), '\n');
 }
 
 TEST(Cli, OptionsOverrideTheSettingsFile) {
@@ -215,6 +218,10 @@ TEST(Cli, SpellerAndArchiveBuildLoadableArchives) {
   ::testing::internal::CaptureStderr();
   y.read_zvelk(two);
   std::string warnings = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(a.err.rfind("archive: acceptor 4 states, 4 arcs, 5 symbols, ", 0),
+            0u)
+      << a.err;
+  EXPECT_NE(a.err.find("; errmodel "), std::string::npos) << a.err;
   EXPECT_TRUE(y.spell("cat"));
   EXPECT_EQ(y.get_metadata().acceptor.count("en"), 1u);
   EXPECT_EQ(warnings.find("Unknown file"), std::string::npos) << warnings;
