@@ -3,8 +3,10 @@
 // cyclic transducers, and robustness against untrusted tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "support/speller_fixtures.h"
+#include "support/transducer_loading.h"
 
 namespace {
 
@@ -106,6 +109,69 @@ TEST(SpellerTranslation, GrowsTheLexiconWithSymbolsItLacks) {
   EXPECT_GE(SymbolId(before), lexicon->get_alphabet()->get_orig_symbol_count());
 }
 
+TEST(SpellerTranslation, SymbolsWithoutTextShareOneLexiconSymbol) {
+  // The error model's flag, identity and unknown symbols. Read from memory
+  // all three have an empty key-table string and map to one new lexicon
+  // symbol; read from a stream the identity and unknown keep their texts
+  // and each becomes a lexicon symbol of its own.
+  Automaton err = copy_model({"a", "b"});
+  err.add_arc(0, "@P.F.X@", "@P.F.X@", 0);
+  err.add_arc(0, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 0);
+  err.add_arc(0, "@_UNKNOWN_SYMBOL_@", "@_UNKNOWN_SYMBOL_@", 0);
+  const std::string err_bytes = velk_build::write_optimized_lookup(err);
+  const std::string lex_bytes =
+      velk_build::write_optimized_lookup(unweighted_lexicon({"ab"}));
+  struct Case {
+    velk_test::Reader reader;
+    std::vector<std::string> gained;  // new lexicon strings, in order
+  } cases[] = {
+      {velk_test::Reader::kMemory, {""}},
+      {velk_test::Reader::kBounded, {""}},
+      {velk_test::Reader::kStream,
+       {"", "@_IDENTITY_SYMBOL_@", "@_UNKNOWN_SYMBOL_@"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(velk_test::reader_name(c.reader));
+    std::unique_ptr<velk_ol::Transducer> mutator =
+        velk_test::load_with(c.reader, err_bytes);
+    std::unique_ptr<velk_ol::Transducer> lexicon =
+        velk_test::load_with(velk_test::Reader::kBounded, lex_bytes);
+    const size_t before = lexicon->get_key_table()->size();
+    Speller speller(mutator.get(), lexicon.get());
+    const velk_ol::KeyTable& lex_keys = *lexicon->get_key_table();
+    ASSERT_EQ(lex_keys.size(), before + c.gained.size());
+    for (size_t k = 0; k < c.gained.size(); ++k) {
+      EXPECT_EQ(lex_keys[before + k], c.gained[k]) << k;
+    }
+    // Every error-model symbol maps to the lexicon symbol of its string.
+    const velk_ol::KeyTable& err_keys = *mutator->get_key_table();
+    ASSERT_EQ(speller.alphabet_translator.size(), err_keys.size());
+    for (size_t i = 1; i < err_keys.size(); ++i) {
+      EXPECT_EQ(speller.alphabet_translator[i],
+                lexicon_number(lexicon.get(), err_keys[i]))
+          << "symbol " << i << " '" << err_keys[i] << "'";
+    }
+    const SymbolId empty = SymbolId(before);
+    EXPECT_EQ(
+        speller.alphabet_translator
+            [mutator->get_alphabet()->get_operation_map()->begin()->first],
+        empty);
+    if (c.gained.size() == 1) {
+      EXPECT_EQ(speller.alphabet_translator[mutator->get_identity()], empty);
+      EXPECT_EQ(speller.alphabet_translator[mutator->get_unknown()], empty);
+    } else {
+      // The lexicon's tokenizer now reads the reserved texts as symbols.
+      EXPECT_EQ(tokenize_one(lexicon.get(), "@_IDENTITY_SYMBOL_@"),
+                speller.alphabet_translator[mutator->get_identity()]);
+      EXPECT_EQ(tokenize_one(lexicon.get(), "@_UNKNOWN_SYMBOL_@"),
+                speller.alphabet_translator[mutator->get_unknown()]);
+    }
+    EXPECT_EQ(tokenize_one(lexicon.get(), "ab"), NO_SYMBOL);
+    std::vector<char> word = c_string("ab");
+    EXPECT_TRUE(speller.check(word.data()));
+  }
+}
+
 TEST(SpellerTranslation, WithoutErrorModelTableAndCacheStayEmpty) {
   Automaton lex = unweighted_lexicon({"ab"});
   SpellerFixture f(nullptr, lex);
@@ -143,6 +209,79 @@ TEST(SpellerInput, UnknownCharacterIsAddedToBothTransducers) {
   ASSERT_TRUE(f.speller->init_input(word.data()));
   EXPECT_EQ(f.speller->alphabet_translator.size(), table + 1);
   EXPECT_EQ(f.speller->input[1], m);
+}
+
+TEST(SpellerInput, GrowthDependsOnWhichTransducerKnowsTheCharacter) {
+  // The error model reads a and b and writes x (never reads it); the
+  // lexicon reads a, b and \xC3\xA4 (a-umlaut).
+  Automaton err = copy_model({"a", "b"});
+  err.add_arc(0, "a", "x", 0, 1.0f);
+  Automaton lex = unweighted_lexicon({"ab", "\xC3\xA4", "x"});
+  struct Case {
+    const char* character;
+    size_t error_model_gains;
+    size_t lexicon_gains;
+    size_t translator_gains;
+  } cases[] = {
+      {"a", 0, 0, 0},
+      // Unknown to both: a new symbol in each.
+      {"\xE2\x82\xAC", 1, 1, 1},
+      // Known to the lexicon only: it keeps its own lexicon number.
+      {"\xC3\xA4", 1, 0, 1},
+      // In the error model's alphabet but not read by its tokenizer: its
+      // number is kept and the tokenizer learns it.
+      {"x", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.character);
+    SpellerFixture f(&err, lex);
+    Speller& s = *f.speller;
+    const size_t err_before = f.mutator->get_key_table()->size();
+    const size_t lex_before = f.lexicon->get_key_table()->size();
+    const SymbolId lex_known = lexicon_number(f.lexicon.get(), c.character);
+    const size_t table_before = s.alphabet_translator.size();
+    const size_t cache_before = s.cache.size();
+    const bool tokenized =
+        tokenize_one(f.mutator.get(), c.character) != NO_SYMBOL;
+    std::vector<char> word = c_string(std::string("b") + c.character);
+    ASSERT_TRUE(s.init_input(word.data()));
+    EXPECT_EQ(f.mutator->get_key_table()->size(),
+              err_before + c.error_model_gains);
+    EXPECT_EQ(f.lexicon->get_key_table()->size(), lex_before + c.lexicon_gains);
+    EXPECT_EQ(s.alphabet_translator.size(), table_before + c.translator_gains);
+    // One cache entry for every character the tokenizer did not read.
+    EXPECT_EQ(s.cache.size(), cache_before + (tokenized ? 0 : 1));
+    EXPECT_GE(s.cache.size(), f.mutator->get_key_table()->size());
+    const SymbolId m = lexicon_number(f.mutator.get(), c.character);
+    const SymbolId l = lexicon_number(f.lexicon.get(), c.character);
+    ASSERT_EQ(s.input.size(), 2u);
+    EXPECT_EQ(s.input[1], m);
+    EXPECT_EQ(s.alphabet_translator[m], l);
+    EXPECT_EQ(tokenize_one(f.mutator.get(), c.character), m);
+    EXPECT_EQ(tokenize_one(f.lexicon.get(), c.character), l);
+    if (lex_known != NO_SYMBOL) {
+      EXPECT_EQ(l, lex_known);
+    }
+    // The lexicon's own transitions carry a character it knew.
+    EXPECT_EQ(f.check(std::string(c.character)),
+              lex_known != NO_SYMBOL && std::string(c.character) != "a");
+  }
+}
+
+TEST(SpellerInput, AdditionsBeforeAnInvalidByteStay) {
+  Automaton lex = unweighted_lexicon({"ab"});
+  Automaton err = copy_model({"a", "b"});
+  SpellerFixture f(&err, lex);
+  std::vector<char> word = c_string(
+      "a\xE2\x82\xAC\x80"
+      "b");
+  EXPECT_FALSE(f.speller->init_input(word.data()));
+  const SymbolId m = lexicon_number(f.mutator.get(), "\xE2\x82\xAC");
+  ASSERT_NE(m, NO_SYMBOL);
+  EXPECT_NE(lexicon_number(f.lexicon.get(), "\xE2\x82\xAC"), NO_SYMBOL);
+  EXPECT_EQ(f.speller->input, velk_ol::SymbolNumberVector(
+                                  {lexicon_number(f.mutator.get(), "a"), m}));
+  EXPECT_EQ(f.speller->cache.size(), f.mutator->get_key_table()->size());
 }
 
 TEST(SpellerInput, RefusesInvalidAndTruncatedUtf8) {
@@ -297,6 +436,241 @@ TEST(SpellerCheck, RunTimeCharactersReachTheLexiconIdentity) {
 }
 
 // ---------------------------------------------------------------------------
+// Expansion of one node: the order in which characters added at run time
+// are sent through the identity and unknown symbols, and what each task
+// collects.
+
+// The error model, at its start state, deletes through its identity (0.5)
+// and its unknown (0.25) symbol, inserts q (1.0) and rewrites a to q (2.0).
+// The lexicon, which has no q, reads through its unknown symbol writing X
+// (4.0) and through its identity (8.0), and reads a.
+struct RunTimeFixture {
+  Automaton err;
+  Automaton lex;
+  RunTimeFixture() {
+    for (int i = 0; i < 4; ++i) err.set_final(err.add_state());
+    err.add_arc(0, "@_IDENTITY_SYMBOL_@", "", 1, 0.5f);
+    err.add_arc(0, "@_UNKNOWN_SYMBOL_@", "", 2, 0.25f);
+    err.add_arc(0, "", "q", 3, 1.0f);
+    err.add_arc(0, "a", "q", 3, 2.0f);
+    for (int i = 0; i < 4; ++i) lex.set_final(lex.add_state());
+    lex.add_arc(0, "@_UNKNOWN_SYMBOL_@", "X", 1, 4.0f);
+    lex.add_arc(0, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 2, 8.0f);
+    lex.add_arc(0, "a", "a", 3);
+  }
+};
+
+enum class Collected { kNothing, kX, kInputCharacter, kUnknown, kIdentity };
+enum class Expand {
+  kLexiconConsume,
+  kConsumeInput,
+  kMutatorEpsilons,
+  kQueueMutatorArcsOnA
+};
+
+TEST(SpellerExpansion, RunTimeSymbolsTakeIdentityAndUnknownInOrder) {
+  const char kEuro[] = "\xE2\x82\xAC";
+  struct Case {
+    const char* name;
+    const char* word;
+    Expand expand;
+    velk_ol::SearchTask task;
+    // In push order; the stack pops the last first.
+    std::vector<float> weights;
+    std::vector<Collected> collected;
+    unsigned input_index;
+  } cases[] = {
+      // Lexicon side: unknown before identity. The analysis collects the
+      // outputs, the identity standing for the consumed character; the
+      // correction collects the lexicon's input symbols.
+      {"lexicon, analysis",
+       kEuro,
+       Expand::kLexiconConsume,
+       velk_ol::TaskAnalyse,
+       {4.0f, 8.0f},
+       {Collected::kX, Collected::kInputCharacter},
+       1},
+      {"lexicon, check",
+       kEuro,
+       Expand::kLexiconConsume,
+       velk_ol::TaskCheck,
+       {4.0f, 8.0f},
+       {Collected::kX, Collected::kInputCharacter},
+       1},
+      {"lexicon, correction",
+       kEuro,
+       Expand::kLexiconConsume,
+       velk_ol::TaskCorrect,
+       {4.0f, 8.0f},
+       {Collected::kUnknown, Collected::kIdentity},
+       1},
+      // Error-model side: identity before unknown.
+      {"error model",
+       kEuro,
+       Expand::kConsumeInput,
+       velk_ol::TaskCorrect,
+       {0.5f, 0.25f},
+       {Collected::kNothing, Collected::kNothing},
+       1},
+      // A symbol the lexicon gained from the error model, inserted or
+      // written for an input symbol, goes to the lexicon's unknown and then
+      // its identity symbol.
+      {"insertion",
+       kEuro,
+       Expand::kMutatorEpsilons,
+       velk_ol::TaskCorrect,
+       {5.0f, 9.0f},
+       {Collected::kUnknown, Collected::kIdentity},
+       0},
+      {"substitution",
+       "a",
+       Expand::kQueueMutatorArcsOnA,
+       velk_ol::TaskCorrect,
+       {6.0f, 10.0f},
+       {Collected::kUnknown, Collected::kIdentity},
+       1},
+  };
+  RunTimeFixture r;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpellerFixture f(&r.err, r.lex);
+    Speller& s = *f.speller;
+    std::vector<char> word = c_string(c.word);
+    ASSERT_TRUE(s.init_input(word.data()));
+    s.task = c.task;
+    s.current = velk_ol::TreeNode(velk_ol::FlagState(s.get_state_size(), 0));
+    s.pending.clear();
+    switch (c.expand) {
+      case Expand::kLexiconConsume:
+        s.lexicon_consume();
+        break;
+      case Expand::kConsumeInput:
+        s.consume_input();
+        break;
+      case Expand::kMutatorEpsilons:
+        s.mutator_epsilons();
+        break;
+      case Expand::kQueueMutatorArcsOnA:
+        s.queue_mutator_arcs(lexicon_number(f.mutator.get(), "a"));
+        break;
+    }
+    ASSERT_EQ(s.pending.size(), c.weights.size());
+    for (size_t k = 0; k < c.weights.size(); ++k) {
+      const velk_ol::TreeNode& node = s.pending[k];
+      EXPECT_EQ(node.path_weight, c.weights[k]) << k;
+      EXPECT_EQ(node.input_index, c.input_index) << k;
+      velk_ol::SymbolNumberVector expected;
+      switch (c.collected[k]) {
+        case Collected::kNothing:
+          break;
+        case Collected::kX:
+          expected.push_back(lexicon_number(f.lexicon.get(), "X"));
+          break;
+        case Collected::kInputCharacter:
+          expected.push_back(lexicon_number(f.lexicon.get(), c.word));
+          break;
+        case Collected::kUnknown:
+          expected.push_back(f.lexicon->get_unknown());
+          break;
+        case Collected::kIdentity:
+          expected.push_back(f.lexicon->get_identity());
+          break;
+      }
+      EXPECT_EQ(node.symbols, expected) << k;
+    }
+  }
+}
+
+TEST(SpellerExpansion, EachTaskCollectsItsSideOfTheLexicon) {
+  // 0 -a:x-> 1 -ε:+N-> 2 (final); 0 -b:b-> 3 -identity-> 4 (final). The
+  // error model copies a and b, and anything else through its identity.
+  Automaton lex;
+  for (int i = 0; i < 5; ++i) lex.add_state();
+  lex.add_arc(0, "a", "x", 1, 0.5f);
+  lex.add_arc(1, "", "+N", 2, 0.25f);
+  lex.add_arc(0, "b", "b", 3);
+  lex.add_arc(3, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 4);
+  lex.set_final(2, 1.0f);
+  lex.set_final(4);
+  Automaton err = copy_model_with_identity({"a", "b"});
+  SpellerFixture f(&err, lex);
+  struct Case {
+    const char* word;
+    bool accepted;
+    Results analyses;
+    Results suggestions;
+  } cases[] = {
+      {"a", true, {{"x+N", 1.75f}}, {{"a", 1.75f}}},
+      // The analysis writes the consumed character for the identity; the
+      // suggestion spells the lexicon's input side, where the identity
+      // symbol read from memory has no text.
+      {"b\xC3\xA4", true, {{"b\xC3\xA4", 0.0f}}, {{"b", 0.0f}}},
+      {"x", false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(f.check(c.word), c.accepted);
+    EXPECT_EQ(f.analyse(c.word), c.analyses);
+    EXPECT_EQ(f.correct(c.word), c.suggestions);
+  }
+}
+
+TEST(SpellerState, EachSearchSetsItsTaskAndOnlyCheckResetsTheLimit) {
+  Automaton lex = word_list_lexicon(WeightedWords{{"ab", 1.0f}, {"b", 2.0f}});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  SpellerFixture f(&err, lex);
+  Speller& s = *f.speller;
+  // A fresh speller.
+  EXPECT_EQ(s.current_limit, INFINITE_WEIGHT);
+  EXPECT_EQ(s.limiting, velk_ol::NoLimit);
+  EXPECT_EQ(s.task, velk_ol::TaskCorrect);
+  EXPECT_TRUE(s.pending.empty());
+  EXPECT_TRUE(s.input.empty());
+
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    velk_ol::SearchTask task;
+    bool limit_reset;
+  } cases[] = {
+      {"check", [&] { f.check("ab"); }, velk_ol::TaskCheck, true},
+      {"analyse", [&] { f.analyse("ab"); }, velk_ol::TaskAnalyse, false},
+      {"correct", [&] { f.correct("ab"); }, velk_ol::TaskCorrect, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.correct("bb", 0, 1.5f);
+    ASSERT_EQ(s.limiting, velk_ol::WeightOnly);
+    ASSERT_EQ(s.current_limit, 1.5f);
+    s.task = velk_ol::TaskCorrect;
+    if (c.task == velk_ol::TaskCorrect) s.task = velk_ol::TaskCheck;
+    c.run();
+    EXPECT_EQ(s.task, c.task);
+    if (c.task == velk_ol::TaskCorrect) continue;  // sets its own limits
+    EXPECT_EQ(s.current_limit, c.limit_reset ? INFINITE_WEIGHT : 1.5f);
+    EXPECT_EQ(s.limiting, velk_ol::WeightOnly);
+  }
+  // A word that cannot be tokenized still sets the task.
+  for (const Case& c : cases) {
+    s.task = c.task == velk_ol::TaskCheck ? velk_ol::TaskAnalyse
+                                          : velk_ol::TaskCheck;
+    std::vector<char> bad = c_string("\x80");
+    switch (c.task) {
+      case velk_ol::TaskCheck:
+        EXPECT_FALSE(s.check(bad.data()));
+        break;
+      case velk_ol::TaskAnalyse:
+        EXPECT_TRUE(s.analyse(bad.data()).empty());
+        break;
+      case velk_ol::TaskCorrect:
+        EXPECT_TRUE(s.correct(bad.data()).empty());
+        break;
+    }
+    EXPECT_EQ(s.task, c.task) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Analysis.
 
 TEST(SpellerAnalyse, CollectsOutputsOfEveryAcceptingPath) {
@@ -403,11 +777,54 @@ TEST(SpellerCorrect, WithoutErrorModelGivesNoSuggestions) {
 TEST(SpellerCorrect, CopyModelSuggestsTheWordAtItsLexiconWeight) {
   WeightedWords words = {{"ab", 1.5f}, {"b", 0.0f}};
   Automaton lex = word_list_lexicon(words);
+  // The arcs on "a" weigh 0.25: path weight plus final weight.
+  for (velk_build::Arc& arc : lex.states[0].arcs) {
+    if (lex.symbols[arc.input] == "a") arc.weight = 0.25f;
+  }
   Automaton err = copy_model({"a", "b"});
   SpellerFixture f(&err, lex);
-  EXPECT_EQ(f.correct("ab"), Results({{"ab", 1.5f}}));
+  EXPECT_EQ(f.correct("ab"), Results({{"ab", 1.75f}}));
   EXPECT_EQ(f.correct("b"), Results({{"b", 0.0f}}));
   EXPECT_TRUE(f.correct("a").empty());
+}
+
+TEST(SpellerCorrect, EachSuggestionKeepsItsLowestWeight) {
+  // Two error-model paths copy "a": one at 3.0, one at 2.0.
+  Automaton err;
+  err.add_state();
+  for (float w : {3.0f, 2.0f}) {
+    uint32_t via = err.add_state();
+    err.set_final(via);
+    err.add_arc(0, "a", "a", via, w);
+    err.add_arc(via, "b", "b", via);
+  }
+  Automaton lex = unweighted_lexicon({"a", "ab"});
+  SpellerFixture f(&err, lex);
+  EXPECT_EQ(f.correct("a"), Results({{"a", 2.0f}}));    // from the cache
+  EXPECT_EQ(f.correct("ab"), Results({{"ab", 2.0f}}));  // main loop
+  for (int nbest : {1, 2}) {
+    EXPECT_EQ(f.correct("ab", nbest), Results({{"ab", 2.0f}})) << nbest;
+  }
+}
+
+TEST(SpellerCorrect, NegativeCountSearchesButKeepsNothing) {
+  Automaton lex = word_list_lexicon(WeightedWords{{"ab", 0.5f}, {"bb", 1.0f}});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  SpellerFixture f(&err, lex);
+  // A long word (main loop) and a short one (from the cache), each with a
+  // first symbol of its own.
+  for (const char* word : {"bb", "a"}) {
+    SCOPED_TRACE(word);
+    const SymbolId first = lexicon_number(f.mutator.get(), {word[0]});
+    ASSERT_TRUE(f.speller->cache[first].unfilled);
+    EXPECT_TRUE(f.correct(word, -1).empty());
+    EXPECT_EQ(f.speller->limiting, velk_ol::NoLimit);
+    EXPECT_EQ(f.speller->nbest_weights.size(), 0u);
+    // The search ran: the cache entry is filled and the best weight found.
+    EXPECT_FALSE(f.speller->cache[first].unfilled);
+    const float best = f.speller->best_weight;
+    EXPECT_EQ(best, f.correct(word).front().second);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -466,10 +883,14 @@ TEST(SpellerLimits, AdjustTightensByEveryLimitInForce) {
       {velk_ol::WeightOnly, 10.0f, 10.0f, 10.0f},
       {velk_ol::CountOnly, INFINITE_WEIGHT, 2.0f, INFINITE_WEIGHT},
       {velk_ol::BeamOnly, INFINITE_WEIGHT, 2.5f, 2.5f},
+      // The beam alone sets the limit to best + beam outright.
+      {velk_ol::BeamOnly, 1.0f, 2.5f, 2.5f},
       {velk_ol::WeightAndCount, 10.0f, 2.0f, 10.0f},
       {velk_ol::WeightAndBeam, 10.0f, 2.5f, 2.5f},
       {velk_ol::WeightAndBeam, 2.25f, 2.25f, 2.25f},
       {velk_ol::CountAndBeam, INFINITE_WEIGHT, 2.0f, 2.5f},
+      {velk_ol::CountAndBeam, 1.0f, 2.0f, 2.5f},
+      {velk_ol::CountOnly, 1.0f, 2.0f, 1.0f},
       {velk_ol::WeightCountAndBeam, 10.0f, 2.0f, 2.5f},
       {velk_ol::WeightCountAndBeam, 1.75f, 1.75f, 1.75f},
   };
@@ -511,6 +932,56 @@ TEST(SpellerLimits, UnderTheLimitKeepsTiesAndRefusesNaN) {
     EXPECT_FALSE(f.speller->is_under_weight_limit(2.5f));
     EXPECT_FALSE(f.speller->is_under_weight_limit(
         std::numeric_limits<float>::quiet_NaN()));
+  }
+}
+
+TEST(SpellerLimits, LimitFollowsTheResultsAsTheyArrive) {
+  // Each step records one more result weight (best_weight falls to the
+  // lowest; for a count, the weight joins the n lowest) and adjusts.
+  struct Case {
+    const char* name;
+    int nbest;
+    float max_weight;
+    float beam;
+    std::vector<float> results;
+    std::vector<float> limits;  // after each result
+  } cases[] = {
+      {"beam", 0, -1.0f, 1.0f, {2.0f, 1.5f}, {3.0f, 2.5f}},
+      {"weight and count",
+       2,
+       10.0f,
+       -1.0f,
+       {3.0f, 1.0f, 2.0f},
+       {10.0f, 3.0f, 2.0f}},
+      {"count",
+       5,
+       -1.0f,
+       -1.0f,
+       {4.0f, 3.0f, 6.0f, 1.0f, 5.0f, 2.0f},
+       {INFINITE_WEIGHT, INFINITE_WEIGHT, INFINITE_WEIGHT, INFINITE_WEIGHT,
+        6.0f, 5.0f}},
+      {"weight", 0, 2.5f, -1.0f, {1.0f, 0.5f}, {2.5f, 2.5f}},
+  };
+  Automaton lex = unweighted_lexicon({"a"});
+  Automaton err = copy_model({"a"});
+  SpellerFixture f(&err, lex);
+  Speller& s = *f.speller;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.set_limiting_behaviour(c.nbest, c.max_weight, c.beam);
+    s.nbest_weights = velk_ol::WeightQueue();
+    s.adjust_weight_limits(c.nbest, c.beam);
+    EXPECT_EQ(s.current_limit,
+              c.max_weight >= 0 ? c.max_weight : INFINITE_WEIGHT);
+    for (size_t k = 0; k < c.results.size(); ++k) {
+      s.best_weight = std::min(s.best_weight, c.results[k]);
+      if (c.nbest > 0) {
+        s.nbest_weights.push(c.results[k]);
+        if (s.nbest_weights.size() > size_t(c.nbest)) s.nbest_weights.pop();
+      }
+      s.adjust_weight_limits(c.nbest, c.beam);
+      EXPECT_EQ(s.current_limit, c.limits[k]) << k;
+    }
   }
 }
 
@@ -706,8 +1177,13 @@ TEST(SpellerTime, ACutSearchGivesAValidQueue) {
   Results shortened = f.correct("abc", 0, -1.0f, -1.0f, 1e-9f);
   EXPECT_FALSE(f.speller->out_of_time);
   EXPECT_EQ(shortened.size(), 27u);
-  EXPECT_EQ(f.correct("abc", 0, -1.0f, -1.0f, 0.0f), shortened);
-  EXPECT_EQ(f.speller->time_budget, 0.0);
+  // A cutoff of 0 or below sets no budget.
+  for (float no_cutoff : {0.0f, -1.0f}) {
+    EXPECT_EQ(f.correct(word, 0, 0.5f, -1.0f, no_cutoff).size(), 1u);
+    EXPECT_EQ(f.speller->time_budget, 0.0) << no_cutoff;
+    EXPECT_FALSE(f.speller->out_of_time);
+    EXPECT_EQ(f.correct("abc", 0, -1.0f, -1.0f, no_cutoff), shortened);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -784,6 +1260,53 @@ TEST(SpellerCache, SecondCallGivesTheSameQueueWithTheSameLimits) {
           << word;
     }
   }
+}
+
+TEST(SpellerCache, EntriesHoldTheAnswersOfTheShortWords) {
+  Automaton lex = word_list_lexicon(
+      WeightedWords{{"ab", 0.0f}, {"b", 0.5f}, {"a", 0.25f}, {"", 2.0f}});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  SpellerFixture f(&err, lex);
+  const Results empty_word = f.correct("");
+  ASSERT_FALSE(empty_word.empty());
+  for (const char* c : {"a", "b"}) {
+    SCOPED_TRACE(c);
+    const SymbolId s = lexicon_number(f.mutator.get(), c);
+    f.correct(std::string(c) + "ab");  // fills the entry in the main path
+    const velk_ol::CacheContainer& entry = f.speller->cache[s];
+    ASSERT_FALSE(entry.unfilled);
+    EXPECT_EQ(velk_test::drain(velk_ol::WeightedStringQueue(
+                  entry.single_symbol_results.begin(),
+                  entry.single_symbol_results.end())),
+              f.correct(c));
+    EXPECT_EQ(velk_test::drain(velk_ol::WeightedStringQueue(
+                  entry.empty_input_results.begin(),
+                  entry.empty_input_results.end())),
+              empty_word);
+    // Stored in byte-wise string order.
+    EXPECT_TRUE(std::is_sorted(entry.single_symbol_results.begin(),
+                               entry.single_symbol_results.end()));
+  }
+}
+
+TEST(SpellerCache, FirstSymbolTheModelCannotConsumeGivesNothing) {
+  // The edit model reads only a and b and has no identity or unknown
+  // symbol: a word starting with a character added at run time cannot be
+  // consumed, though insertions still answer the empty word.
+  Automaton lex = unweighted_lexicon({"ab", "b", "a"});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  SpellerFixture f(&err, lex);
+  const std::string euro = "\xE2\x82\xAC";
+  for (const std::string& word : {euro + "ab", euro, euro + "b"}) {
+    EXPECT_TRUE(f.correct(word).empty()) << word;
+  }
+  const SymbolId s = lexicon_number(f.mutator.get(), euro);
+  ASSERT_NE(s, NO_SYMBOL);
+  const velk_ol::CacheContainer& entry = f.speller->cache[s];
+  EXPECT_FALSE(entry.unfilled);
+  EXPECT_TRUE(entry.first_step_nodes.empty());
+  EXPECT_TRUE(entry.single_symbol_results.empty());
+  EXPECT_FALSE(entry.empty_input_results.empty());
 }
 
 TEST(SpellerCache, BuildCacheLeavesTheLimitAndIsUnlimited) {

@@ -301,6 +301,8 @@ bool Speller::init_input(char* word) {
     buffer[n] = '\0';
     std::string c(buffer, size_t(n));
     p += n;
+    // Every character the tokenizer did not know may start a word.
+    if (mutator != nullptr) cache.emplace_back();
 
     // Lexicon first: its number is what the translation maps to.
     TransducerAlphabet* lex_alphabet = lexicon->get_alphabet();
@@ -576,19 +578,38 @@ void Speller::set_limiting_behaviour(int nbest, float max_weight, float beam) {
 }
 
 void Speller::adjust_weight_limits(int nbest, float beam) {
-  bool count = limiting == CountOnly || limiting == WeightAndCount ||
-               limiting == CountAndBeam || limiting == WeightCountAndBeam;
-  bool beamed = limiting == BeamOnly || limiting == WeightAndBeam ||
-                limiting == CountAndBeam || limiting == WeightCountAndBeam;
-  if (beamed && best_weight < INFINITE_WEIGHT) {
-    float beam_limit = best_weight + beam;
-    if (beam_limit < current_limit) current_limit = beam_limit;
-  }
   // Once n distinct suggestions are known, nothing heavier than the n-th
-  // best of their best weights can enter the result.
-  if (count && nbest > 0 && nbest_weights.size() >= size_t(nbest)) {
-    float nth = nbest_weights.get_highest();
-    if (nth < current_limit) current_limit = nth;
+  // best of their best weights can enter the result: nbest_weights holds
+  // the n lowest best weights, so that is its highest.
+  const bool full = static_cast<long long>(nbest_weights.size()) >= nbest;
+  const float nth = nbest_weights.get_highest();
+  const bool found = best_weight < INFINITE_WEIGHT;
+  const float beam_limit = best_weight + beam;
+  switch (limiting) {
+    case NoLimit:
+    case WeightOnly:
+      break;
+    case CountOnly:
+      if (full) current_limit = nth;
+      break;
+    case WeightAndCount:
+      if (full) current_limit = std::min(current_limit, nth);
+      break;
+    case BeamOnly:
+      // best_weight only falls, so best + beam never rises.
+      if (found) current_limit = beam_limit;
+      break;
+    case WeightAndBeam:
+      if (found) current_limit = std::min(beam_limit, current_limit);
+      break;
+    case CountAndBeam:
+      if (found) current_limit = beam_limit;
+      if (full) current_limit = std::min(current_limit, nth);
+      break;
+    case WeightCountAndBeam:
+      if (found) current_limit = std::min(current_limit, beam_limit);
+      if (full) current_limit = std::min(current_limit, nth);
+      break;
   }
 }
 
@@ -621,7 +642,6 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
   }
   set_limiting_behaviour(nbest, max_weight, beam);
   nbest_weights = WeightQueue();
-  if (nbest < 0) return WeightedStringQueue();
 
   std::map<std::string, float> corrections;
   SymbolId first = input.empty() ? 0 : input[0];
