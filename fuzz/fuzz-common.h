@@ -54,10 +54,35 @@ inline std::vector<float> consume(velk_ol::WeightedStringQueue queue) {
 
 // Direct lookup returns every output of every path and has no limits: a
 // transducer with k outputs per input symbol gives k^n results for n
-// symbols, all of which must be built. So that such an input is not taken
-// for a hang, harnesses look up at most this many bytes (which is at most as
-// many symbols).
-const size_t kMaxLookupBytes = 3;
+// symbols, and paths that consume no input multiply them again (a path may
+// take every such transition that leads to a state it has not stood on
+// since the last symbol). So that a legitimately exponential answer is not
+// taken for a hang, harnesses look up at most kMaxLookupBytes bytes, and
+// only in transducers with at most kMaxEpsilonRecords transitions that
+// consume no input.
+const size_t kMaxLookupBytes = 2;
+const size_t kMaxEpsilonRecords = 12;
+
+// True when `t`, read from `bytes`, is small enough in transitions that
+// consume no input (epsilons and flag diacritics) for bounded_lookup.
+inline bool lookup_is_bounded(const std::vector<char>& bytes,
+                              velk_ol::Transducer& t) {
+  std::vector<char> copy(bytes);
+  char* cursor = copy.data();
+  velk_ol::TableIndex records = 0;
+  try {
+    velk_ol::TransducerHeader header(&cursor, copy.data() + copy.size());
+    records = header.target_table_size();
+  } catch (const velk_ol::TrellException&) {
+    return false;
+  }
+  size_t epsilons = 0;
+  for (velk_ol::TableIndex r = 0; r < records; ++r) {
+    const velk_ol::SymbolId in = t.transition_input_symbol(r);
+    if (in == 0 || t.is_flag(in)) ++epsilons;
+  }
+  return epsilons <= kMaxEpsilonRecords;
+}
 
 // Looks up the first kMaxLookupBytes bytes of `word` and drains the result.
 inline void bounded_lookup(velk_ol::Transducer& t, const std::string& word) {

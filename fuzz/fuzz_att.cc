@@ -70,11 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velk_fuzz::finding("the library refuses the writer's output");
   }
   std::string joined;
-  for (size_t s = 1; s < a.symbols.size() && s <= kLookupSymbols; ++s) {
+  const bool bounded = velk_fuzz::lookup_is_bounded(copy, *t);
+  for (size_t s = 1; bounded && s < a.symbols.size() && s <= kLookupSymbols;
+       ++s) {
     joined += a.symbols[s];
     velk_fuzz::bounded_lookup(*t, a.symbols[s]);
   }
-  velk_fuzz::bounded_lookup(*t, joined);
+  if (bounded) velk_fuzz::bounded_lookup(*t, joined);
 
   try {
     velk_build::automaton_from_optimized_lookup(bytes, "fuzz.velk");

@@ -149,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
+  if (!velk_fuzz::lookup_is_bounded(bytes, *t)) return 0;
   velk_ol::KeyTable* keys = t->get_key_table();
   std::string all;
   for (size_t s = 1; s < keys->size() && s <= kSymbolLookups; ++s) {
