@@ -2,12 +2,13 @@
 // the exception types, on hand-built byte strings.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "support/bytes.h"
@@ -27,6 +28,7 @@ using velk_test::catch_format;
 using velk_test::format_error;
 using velk_test::index_record;
 using velk_test::nothing_thrown;
+using velk_test::pipe_of;
 using velk_test::stream_of;
 using velk_test::Thrown;
 using velk_test::transducer_header;
@@ -81,21 +83,6 @@ Thrown load_bounded(const std::string& data) {
       [copy, &data] { velk_ol::Transducer tr(copy, data.size()); });
   std::free(copy);
   return t;
-}
-
-// A read end of a pipe holding `data`: a stream that cannot seek.
-FILE* pipe_of(const std::string& data) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    return nullptr;
-  }
-  ssize_t written = write(fds[1], data.data(), data.size());
-  close(fds[1]);
-  if (written != ssize_t(data.size())) {
-    close(fds[0]);
-    return nullptr;
-  }
-  return fdopen(fds[0], "rb");
 }
 
 // ---------------------------------------------------------------------------
@@ -230,6 +217,45 @@ TEST(FormatExceptions, RootsCatchEveryFamilyMember) {
   EXPECT_EQ(unused.message, "x");
 }
 
+// Hosts catch these by type: plain classes, no virtual members, not
+// standard exceptions, each derived publicly from its family's root.
+template <class E, class Root>
+void expect_plain_family_member(const char* name) {
+  SCOPED_TRACE(name);
+  EXPECT_FALSE(std::is_polymorphic<E>::value);
+  EXPECT_FALSE((std::is_base_of<std::exception, E>::value));
+  EXPECT_TRUE((std::is_base_of<Root, E>::value));
+  EXPECT_TRUE((std::is_convertible<E*, Root*>::value));  // public
+}
+
+TEST(FormatExceptions, PlainClassesInTwoFamilies) {
+  using velk_ol::TrellException;
+  using velk_ol::ZVelkException;
+  expect_plain_family_member<TrellException, TrellException>("root");
+  expect_plain_family_member<velk_ol::HeaderParsingException, TrellException>(
+      "HeaderParsingException");
+  expect_plain_family_member<velk_ol::TransducerTypeException, TrellException>(
+      "TransducerTypeException");
+  expect_plain_family_member<velk_ol::AlphabetParsingException, TrellException>(
+      "AlphabetParsingException");
+  expect_plain_family_member<velk_ol::IndexTableReadingException,
+                             TrellException>("IndexTableReadingException");
+  expect_plain_family_member<velk_ol::TransitionTableReadingException,
+                             TrellException>("TransitionTableReadingException");
+  expect_plain_family_member<ZVelkException, ZVelkException>("zvelk root");
+  expect_plain_family_member<velk_ol::ZVelkZipReadingError, ZVelkException>(
+      "ZVelkZipReadingError");
+  expect_plain_family_member<velk_ol::ZVelkMetaDataParsingError,
+                             ZVelkException>("ZVelkMetaDataParsingError");
+  expect_plain_family_member<velk_ol::ZVelkXmlParsingError, ZVelkException>(
+      "ZVelkXmlParsingError");
+  expect_plain_family_member<velk_ol::ZVelkTemporaryWritingError,
+                             ZVelkException>("ZVelkTemporaryWritingError");
+  // The two families are independent.
+  EXPECT_FALSE((std::is_base_of<TrellException, ZVelkException>::value));
+  EXPECT_FALSE((std::is_base_of<ZVelkException, TrellException>::value));
+}
+
 TEST(FormatHelpers, StrndupCopiesExactlyNBytesAndTerminates) {
   char* a = velk_ol::velk_strndup("abcdef", 3);
   ASSERT_NE(a, nullptr);
@@ -287,7 +313,11 @@ TEST(FormatHeader, EachPropertyReadsFromItsOwnWordAndAnyNonzeroIsTrue) {
       EXPECT_EQ(from_stream.probe_flag(flag), probe == property);
       EXPECT_EQ(from_memory.probe_flag(flag), probe == property);
     }
-    EXPECT_FALSE(from_stream.probe_flag(velk_ol::HeaderFlag(9)));
+    // Numbers beyond Flag8 name no property.
+    for (int beyond : {9, 10, 99, 1 << 20}) {
+      EXPECT_FALSE(from_stream.probe_flag(velk_ol::HeaderFlag(beyond)));
+      EXPECT_FALSE(from_memory.probe_flag(velk_ol::HeaderFlag(beyond)));
+    }
   }
 }
 
@@ -522,23 +552,41 @@ TEST(FormatAlphabet, ClassificationOfSingleStrings) {
 }
 
 TEST(FormatAlphabet, FeatureAndValueNumbering) {
-  // Value names share one numbering across features; "." inside a value
-  // belongs to the value.
-  ThreeAlphabets three(
-      {"", "@P.F.a.b@", "@P.G.a@", "@R.H.a.b@", "@U.G.c@", "@C.F@"}, 6);
+  // Features and values are numbered by first appearance; value names share
+  // one numbering across features. A feature name ends at the first "." or
+  // "@" after it, a value name at the next "@" (a "." inside it belongs to
+  // the value).
+  struct Row {
+    const char* symbol;
+    velk_ol::SymbolId feature;
+    short value;
+  };
+  const Row rows[] = {
+      {"@P.F.a.b@", 0, 1},  // value "a.b"
+      {"@P.G.a@", 1, 2},    // value "a"
+      {"@R.H.a.b@", 2, 1},  // "a.b" again, under another feature
+      {"@U.G.c@", 1, 3},   {"@C.F@", 0, 0},
+      {"@P.F.x@y@", 0, 4},  // value "x": it ends at the first "@"
+      {"@D.G.x@", 1, 4},   {"@P.K@x.y@", 3, 0},  // feature "K", no value
+      {"@R.K@", 3, 0},     {"@P..@", 4, 0},  // empty feature name, empty value
+      {"@N..x@", 4, 4},
+  };
+  std::vector<std::string> symbols = {""};
+  for (const Row& row : rows) {
+    symbols.push_back(row.symbol);
+  }
+  ThreeAlphabets three(symbols, symbols.size());
   for (velk_ol::TransducerAlphabet* a : three.all()) {
     const velk_ol::OperationMap& ops = *a->get_operation_map();
-    EXPECT_EQ(ops.at(1).Feature(), 0);
-    EXPECT_EQ(ops.at(1).Value(), 1);  // "a.b"
-    EXPECT_EQ(ops.at(2).Feature(), 1);
-    EXPECT_EQ(ops.at(2).Value(), 2);  // "a"
-    EXPECT_EQ(ops.at(3).Feature(), 2);
-    EXPECT_EQ(ops.at(3).Value(), 1);  // "a.b" again, under another feature
-    EXPECT_EQ(ops.at(4).Feature(), 1);
-    EXPECT_EQ(ops.at(4).Value(), 3);
-    EXPECT_EQ(ops.at(5).Feature(), 0);
-    EXPECT_EQ(ops.at(5).Value(), 0);
-    EXPECT_EQ(a->get_state_size(), 3);
+    ASSERT_EQ(ops.size(), sizeof rows / sizeof rows[0]);
+    for (size_t i = 0; i < ops.size(); ++i) {
+      SCOPED_TRACE(rows[i].symbol);
+      const velk_ol::FlagDiacriticOperation& op =
+          ops.at(velk_ol::SymbolId(i + 1));
+      EXPECT_EQ(op.Feature(), rows[i].feature);
+      EXPECT_EQ(op.Value(), rows[i].value);
+    }
+    EXPECT_EQ(a->get_state_size(), 5);
   }
 }
 
@@ -561,6 +609,7 @@ TEST(FormatAlphabet, OrdinaryAndReservedEdgeCases) {
     EXPECT_TRUE(a->get_operation_map()->empty());
   }
   EXPECT_EQ((*three.from_stream.get_key_table())[5], "@_UNKNOWN_SYMBOL_@");
+  EXPECT_EQ((*three.from_memory.get_key_table())[5], "");
   EXPECT_EQ((*three.bounded.get_key_table())[5], "");
 }
 
@@ -692,6 +741,56 @@ TEST(FormatTables, OutOfRangeRecordsReadAsNothing) {
     EXPECT_FALSE(p.transitions->final(p.i));
   }
   EXPECT_EQ(OUT_OF_RANGE_WEIGHT, 4294967296.0f);
+}
+
+TEST(FormatTables, RecordClassesReadTheirFieldsAndFinalMarkers) {
+  struct IndexCase {
+    velk_ol::SymbolId input;
+    velk_ol::TableIndex target;
+    bool final;
+    float final_weight;
+  };
+  const IndexCase index_cases[] = {
+      {NO_SYMBOL, NO_POSITION, false, 0.0f},
+      {NO_SYMBOL, 0, true, 0.0f},
+      {NO_SYMBOL, velk_test::float_word(0.5f), true, 0.5f},
+      {NO_SYMBOL, velk_test::float_word(-2.25f), true, -2.25f},
+      {3, 0, false, 0.0f},
+      {0, velk_test::float_word(1.5f), false, 1.5f},
+  };
+  for (const IndexCase& c : index_cases) {
+    SCOPED_TRACE(c.target);
+    velk_ol::TransitionIndex record(c.input, c.target);
+    EXPECT_EQ(record.get_input(), c.input);
+    EXPECT_EQ(record.target(), c.target);
+    EXPECT_EQ(record.final(), c.final);
+    if (c.target != NO_POSITION) {  // NO_POSITION's bits are a NaN
+      EXPECT_EQ(record.final_weight(), c.final_weight);
+    }
+  }
+  struct TransitionCase {
+    velk_ol::SymbolId input, output;
+    velk_ol::TableIndex target;
+    float weight;
+    bool final;
+  };
+  const TransitionCase transition_cases[] = {
+      {NO_SYMBOL, NO_SYMBOL, 1, 2.5f, true},
+      {NO_SYMBOL, NO_SYMBOL, 2, 2.5f, false},
+      {NO_SYMBOL, NO_SYMBOL, 0, 0.0f, false},
+      {NO_SYMBOL, 4, 1, 0.0f, false},
+      {4, NO_SYMBOL, 1, 0.0f, false},
+      {5, 6, TRANSITION_TARGET_TABLE_START + 3, -1.5f, false},
+  };
+  for (const TransitionCase& c : transition_cases) {
+    SCOPED_TRACE(c.target);
+    velk_ol::Transition record(c.input, c.output, c.target, c.weight);
+    EXPECT_EQ(record.get_input(), c.input);
+    EXPECT_EQ(record.get_output(), c.output);
+    EXPECT_EQ(record.target(), c.target);
+    EXPECT_EQ(record.get_weight(), c.weight);
+    EXPECT_EQ(record.final(), c.final);
+  }
 }
 
 TEST(FormatTables, StreamAndBoundedReadersStopAfterTheTable) {

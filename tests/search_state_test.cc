@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,7 +157,13 @@ TEST(SearchStateTreeNode, CopyMoveAndAssignment) {
   EXPECT_EQ(copy.since_input, n.since_input);
   TreeNode moved(std::move(n));
   EXPECT_EQ(moved.symbols, (velk_ol::SymbolNumberVector{4, 5}));
+  EXPECT_EQ(moved.flag_values, (FlagState{1, -2}));
   EXPECT_EQ(moved.lexicon_position, 9u);
+  // Moving takes the sequences over and copies the scalars.
+  EXPECT_TRUE(n.symbols.empty());      // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(n.flag_values.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(n.input_index, 2u);
+  EXPECT_EQ(n.path_weight, 1.5f);
   TreeNode assigned(FlagState{});
   assigned = copy;
   EXPECT_EQ(assigned.input_index, 2u);
@@ -236,6 +245,47 @@ TEST(SearchStateWeightQueue, KeepsAscendingOrderWithNewestEqualLast) {
   EXPECT_EQ(q.get_highest(), max_float);
 }
 
+TEST(SearchStateWeightQueue, EqualWeightsStayInPushOrder) {
+  // 0.0 and -0.0 are equal weights that can still be told apart: a newly
+  // pushed weight goes after every stored weight that is not greater.
+  struct Case {
+    const char* name;
+    std::vector<float> pushes;
+    std::vector<float> expected;  // compared bit for bit
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"zero then negative zero", {0.0f, -0.0f}, {0.0f, -0.0f}},
+      {"negative zero then zero", {-0.0f, 0.0f}, {-0.0f, 0.0f}},
+      {"equal run between others",
+       {1.0f, 0.0f, -0.0f, 2.0f, 0.0f},
+       {0.0f, -0.0f, 0.0f, 1.0f, 2.0f}},
+      // No stored weight is greater than a NaN, so it goes last; nor is a
+      // NaN greater than anything, so later weights pass it.
+      {"NaN is appended", {1.0f, nan, 0.5f}, {0.5f, 1.0f, nan}},
+      {"weights pass a NaN", {nan, 2.0f, 1.0f}, {nan, 1.0f, 2.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velk_ol::WeightQueue q;
+    for (float w : c.pushes) {
+      q.push(w);
+    }
+    std::vector<uint32_t> got, expected;
+    for (float w : q.weights) {
+      uint32_t bits;
+      std::memcpy(&bits, &w, sizeof bits);
+      got.push_back(bits);
+    }
+    for (float w : c.expected) {
+      uint32_t bits;
+      std::memcpy(&bits, &w, sizeof bits);
+      expected.push_back(bits);
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
 TEST(SearchStateOrdering, ComparatorsLookAtTheWeightOnly) {
   velk_ol::StringWeightComparison forward(false);
   velk_ol::StringWeightComparison backward(true);
@@ -249,6 +299,7 @@ TEST(SearchStateOrdering, ComparatorsLookAtTheWeightOnly) {
   EXPECT_FALSE(forward(nan, light));
   EXPECT_FALSE(forward(light, nan));
   EXPECT_FALSE(backward(nan, light));
+  EXPECT_FALSE(backward(light, nan));
 
   velk_ol::StringPairWeightComparison pair_forward(false);
   velk_ol::StringPairWeightComparison pair_backward(true);
@@ -257,6 +308,13 @@ TEST(SearchStateOrdering, ComparatorsLookAtTheWeightOnly) {
   EXPECT_TRUE(pair_forward(p2, p1));
   EXPECT_FALSE(pair_forward(p1, p2));
   EXPECT_TRUE(pair_backward(p1, p2));
+  EXPECT_FALSE(pair_backward(p2, p1));
+  std::pair<std::pair<std::string, std::string>, float> pair_nan({"n", "n"},
+                                                                 std::nanf(""));
+  EXPECT_FALSE(pair_forward(pair_nan, p1));
+  EXPECT_FALSE(pair_forward(p1, pair_nan));
+  EXPECT_FALSE(pair_backward(pair_nan, p1));
+  EXPECT_FALSE(pair_backward(p1, pair_nan));
 }
 
 TEST(SearchStateOrdering, QueuesPopLowestWeightFirst) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -191,6 +192,237 @@ TEST(TransducerNavigation, AccessorsAndTokenizer) {
   EXPECT_EQ(*cursor, '\0');
 }
 
+// ---------------------------------------------------------------------------
+// Every navigation primitive, called raw, on both sides of 2^31.
+//
+// primitives_file(): symbols 0 "", 1 a, 2 b, 3 @P.F@.
+//   Index states: A at 0 (final 0.5; slot 0 -> T+1, no a, b -> T+3, and a
+//   slot for the flag symbol 3 -> T+2, which a writer would not lay out but
+//   the primitives must answer for), B at 5 (not final; epsilons only,
+//   slot 0 -> T+1), C at 9 (final 0.0; only the slot of symbol 3, the last
+//   symbol, -> T+2). B's slot for symbol 3 is C's own record.
+//   Transition records: E at T+0 (final 0.125) followed by an epsilon, a
+//   flag and a b record; D at T+4 (final 0.75) with a run of two a records.
+// boundary_file(): index state 0 whose epsilon run starts at transition
+//   record 0, so that position 2^31 itself addresses an epsilon record.
+std::string primitives_file() {
+  Bytes b = velk_test::transducer_header(4, 4, 14, 7);
+  b.cstr("").cstr("a").cstr("b").cstr("@P.F@");
+  const uint32_t none = NO_POSITION;
+  const struct {
+    velk_ol::SymbolId input;
+    uint32_t target;
+  } index[] = {
+      {NO_SYMBOL, velk_test::float_word(0.5f)},  // 0: A
+      {0, T + 1},                                // 1: A, slot 0
+      {NO_SYMBOL, none},                         // 2: A, slot a
+      {2, T + 3},                                // 3: A, slot b
+      {3, T + 2},                                // 4: A, slot 3
+      {NO_SYMBOL, none},                         // 5: B
+      {0, T + 1},                                // 6: B, slot 0
+      {NO_SYMBOL, none},                         // 7
+      {NO_SYMBOL, none},                         // 8
+      {NO_SYMBOL, velk_test::float_word(0.0f)},  // 9: C
+      {NO_SYMBOL, none},                         // 10
+      {NO_SYMBOL, none},                         // 11
+      {NO_SYMBOL, none},                         // 12
+      {3, T + 2},                                // 13: C, slot 3
+  };
+  for (const auto& r : index) {
+    velk_test::index_record(b, r.input, r.target);
+  }
+  velk_test::transition_record(b, NO_SYMBOL, NO_SYMBOL, 1, 0.125f);  // E
+  velk_test::transition_record(b, 0, 1, T + 4, 0.25f);
+  velk_test::transition_record(b, 3, 3, T + 4, 0.5f);
+  velk_test::transition_record(b, 2, 2, T + 4, 1.0f);
+  velk_test::transition_record(b, NO_SYMBOL, NO_SYMBOL, 1, 0.75f);  // D
+  velk_test::transition_record(b, 1, 2, 0, 2.0f);
+  velk_test::transition_record(b, 1, 1, 5, 3.0f);
+  return b.str();
+}
+
+std::string boundary_file() {
+  Bytes b = velk_test::transducer_header(2, 2, 2, 2);
+  b.cstr("").cstr("a");
+  velk_test::index_record(b, NO_SYMBOL, NO_POSITION);
+  velk_test::index_record(b, 0, T + 0);
+  velk_test::transition_record(b, 0, 1, T + 1, 0.25f);
+  velk_test::transition_record(b, NO_SYMBOL, NO_SYMBOL, 1, 0.0f);
+  return b.str();
+}
+
+enum class Primitive {
+  kIsFinal,
+  kFinalWeight,
+  kHasTransitions,
+  kHasEpsilonsOrFlags,
+  kHasNonEpsilonsOrFlags,
+  kNext,
+  kTakeEpsilons,
+  kTakeEpsilonsAndFlags,
+  kTakeNonEpsilons,
+};
+
+// The primitive's answer as text: true/false, a weight, a position, or a
+// taken transition "(target output weight)" and "none" for no match.
+std::string call_primitive(velk_ol::Transducer& t, Primitive p, TableIndex x,
+                           velk_ol::SymbolId s) {
+  auto position = [](TableIndex v) {
+    return v >= T ? "T+" + std::to_string(v - T) : std::to_string(v);
+  };
+  auto taken = [&position](const STransition& tr) -> std::string {
+    if (tr.symbol == NO_SYMBOL) {
+      return "none";
+    }
+    char weight[32];
+    std::snprintf(weight, sizeof weight, "%g", double(tr.weight));
+    return "(" + position(tr.target) + " " + std::to_string(tr.symbol) + " " +
+           weight + ")";
+  };
+  char text[32];
+  switch (p) {
+    case Primitive::kIsFinal:
+      return t.is_final(x) ? "true" : "false";
+    case Primitive::kFinalWeight:
+      std::snprintf(text, sizeof text, "%.9g", double(t.final_weight(x)));
+      return text;
+    case Primitive::kHasTransitions:
+      return t.has_transitions(x, s) ? "true" : "false";
+    case Primitive::kHasEpsilonsOrFlags:
+      return t.has_epsilons_or_flags(x) ? "true" : "false";
+    case Primitive::kHasNonEpsilonsOrFlags:
+      return t.has_non_epsilons_or_flags(x) ? "true" : "false";
+    case Primitive::kNext:
+      return position(t.next(x, s));
+    case Primitive::kTakeEpsilons:
+      return taken(t.take_epsilons(x));
+    case Primitive::kTakeEpsilonsAndFlags:
+      return taken(t.take_epsilons_and_flags(x));
+    case Primitive::kTakeNonEpsilons:
+      return taken(t.take_non_epsilons(x, s));
+  }
+  return "?";
+}
+
+TEST(TransducerNavigation, PrimitivesOnBothSidesOfTheTransitionOffset) {
+  using P = Primitive;
+  const velk_ol::SymbolId kNo = NO_SYMBOL;
+  const struct Row {
+    bool boundary;  // boundary_file() instead of primitives_file()
+    Primitive primitive;
+    TableIndex x;
+    velk_ol::SymbolId s;
+    const char* expected;
+  } rows[] = {
+      // Final tests take the state position itself.
+      {false, P::kIsFinal, 0, 0, "true"},
+      {false, P::kFinalWeight, 0, 0, "0.5"},
+      {false, P::kIsFinal, 5, 0, "false"},
+      {false, P::kIsFinal, 9, 0, "true"},
+      {false, P::kFinalWeight, 9, 0, "0"},
+      {false, P::kIsFinal, 1, 0, "false"},      // a slot, not a state record
+      {false, P::kIsFinal, T - 1, 0, "false"},  // beyond the index table
+      {false, P::kFinalWeight, T - 1, 0, "4.2949673e+09"},
+      {false, P::kIsFinal, T, 0, "true"},  // transition record 0
+      {false, P::kFinalWeight, T, 0, "0.125"},
+      {false, P::kIsFinal, T + 1, 0, "false"},
+      {false, P::kIsFinal, T + 4, 0, "true"},
+      {false, P::kFinalWeight, T + 4, 0, "0.75"},
+      {false, P::kIsFinal, T + 7, 0, "false"},  // beyond the table
+      {false, P::kFinalWeight, T + 7, 0, "4.2949673e+09"},
+      {false, P::kIsFinal, NO_POSITION, 0, "false"},
+      // has_transitions(p + 1, s) looks at record p + 1 + s of an index
+      // state, and only at the first record after a transition state's own.
+      {false, P::kHasTransitions, 0 + 1, 0, "true"},
+      {false, P::kHasTransitions, 0 + 1, 1, "false"},
+      {false, P::kHasTransitions, 0 + 1, 2, "true"},
+      {false, P::kHasTransitions, 0 + 1, 3, "true"},
+      {false, P::kHasTransitions, 0 + 1, kNo, "false"},
+      {false, P::kHasTransitions, 0, 0, "false"},  // p instead of p + 1
+      {false, P::kHasTransitions, 9 + 1, 3, "true"},
+      {false, P::kHasTransitions, T + 1, 0, "true"},
+      {false, P::kHasTransitions, T + 1, 2, "false"},  // not the first record
+      {false, P::kHasTransitions, T + 1, 3, "false"},
+      {false, P::kHasTransitions, T + 3, 2, "true"},
+      {false, P::kHasTransitions, T + 4, kNo, "false"},  // a NO_SYMBOL record
+      {false, P::kHasTransitions, T + 7, kNo, "false"},  // beyond the table
+      {false, P::kHasTransitions, T + 5, 1, "true"},
+      // Epsilons and flags: an index slot 0 holds both; a slot of a flag
+      // symbol is no epsilon slot. A transition record with a flag input
+      // counts.
+      {false, P::kHasEpsilonsOrFlags, 0 + 1, 0, "true"},
+      {false, P::kHasEpsilonsOrFlags, 4, 0, "false"},
+      {false, P::kHasEpsilonsOrFlags, 5 + 1, 0, "true"},
+      {false, P::kHasEpsilonsOrFlags, 9 + 1, 0, "false"},
+      {false, P::kHasEpsilonsOrFlags, 0, 0, "false"},
+      {false, P::kHasEpsilonsOrFlags, T + 1, 0, "true"},
+      {false, P::kHasEpsilonsOrFlags, T + 2, 0, "true"},
+      {false, P::kHasEpsilonsOrFlags, T + 3, 0, "false"},
+      {false, P::kHasEpsilonsOrFlags, T + 0, 0, "false"},
+      {false, P::kHasEpsilonsOrFlags, T + 7, 0, "false"},
+      // The index scan covers the symbols 1 to the last one (flags too);
+      // a transition record counts when its input is a real symbol.
+      {false, P::kHasNonEpsilonsOrFlags, 0 + 1, 0, "true"},
+      {false, P::kHasNonEpsilonsOrFlags, 5 + 1, 0, "false"},
+      {false, P::kHasNonEpsilonsOrFlags, 9 + 1, 0, "true"},
+      {false, P::kHasNonEpsilonsOrFlags, T + 1, 0, "false"},
+      {false, P::kHasNonEpsilonsOrFlags, T + 2, 0, "false"},
+      {false, P::kHasNonEpsilonsOrFlags, T + 3, 0, "true"},
+      {false, P::kHasNonEpsilonsOrFlags, T + 4, 0, "false"},
+      {false, P::kHasNonEpsilonsOrFlags, T + 5, 0, "true"},
+      // next(p, s): the target of slot p + 1 + s minus 2^31, or the record
+      // after a transition state's own for every s.
+      {false, P::kNext, 0, 0, "1"},
+      {false, P::kNext, 0, 2, "3"},
+      {false, P::kNext, 0, 3, "2"},
+      {false, P::kNext, 0, 1, "2147483647"},  // empty slot: NO_POSITION - 2^31
+      {false, P::kNext, 5, 0, "1"},
+      {false, P::kNext, T, 9, "1"},
+      {false, P::kNext, T + 4, 0, "5"},
+      {false, P::kNext, T + 4, 1, "5"},
+      {false, P::kNext, T + 4, kNo, "5"},
+      // Take primitives on raw records.
+      {false, P::kTakeEpsilons, 1, 0, "(T+4 1 0.25)"},
+      {false, P::kTakeEpsilons, 2, 0, "none"},  // a flag
+      {false, P::kTakeEpsilonsAndFlags, 1, 0, "(T+4 1 0.25)"},
+      {false, P::kTakeEpsilonsAndFlags, 2, 0, "(T+4 3 0.5)"},
+      {false, P::kTakeEpsilonsAndFlags, 3, 0, "none"},
+      {false, P::kTakeEpsilonsAndFlags, 0, 0, "none"},  // final marker
+      {false, P::kTakeNonEpsilons, 3, 2, "(T+4 2 1)"},
+      {false, P::kTakeNonEpsilons, 3, 1, "none"},
+      {false, P::kTakeNonEpsilons, 5, 1, "(0 2 2)"},
+      {false, P::kTakeNonEpsilons, 6, 1, "(5 1 3)"},
+      {false, P::kTakeNonEpsilons, 7, 1, "none"},  // table end
+      {false, P::kTakeNonEpsilons, 7, kNo, "none"},
+      {false, P::kTakeEpsilons, 7, 0, "none"},
+      {false, P::kTakeEpsilonsAndFlags, 7, 0, "none"},
+      // Position 2^31 itself is transition record 0.
+      {true, P::kHasEpsilonsOrFlags, T, 0, "true"},
+      {true, P::kHasTransitions, T, 0, "true"},
+      {true, P::kHasNonEpsilonsOrFlags, T, 0, "false"},
+      {true, P::kFinalWeight, T, 0, "0.25"},
+      {true, P::kIsFinal, T, 0, "false"},
+      {true, P::kNext, T, 4, "1"},
+      {true, P::kIsFinal, T + 1, 0, "true"},
+      {true, P::kNext, 0, 0, "0"},
+      {true, P::kTakeEpsilons, 0, 0, "(T+1 1 0.25)"},
+  };
+  const std::string files[] = {primitives_file(), boundary_file()};
+  for (Reader r : kAllReaders) {
+    SCOPED_TRACE(reader_name(r));
+    std::unique_ptr<velk_ol::Transducer> loaded[] = {load_with(r, files[0]),
+                                                     load_with(r, files[1])};
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message()
+                   << (row.boundary ? "boundary " : "") << "primitive "
+                   << int(row.primitive) << " x=" << row.x << " s=" << row.s);
+      EXPECT_EQ(
+          call_primitive(*loaded[row.boundary], row.primitive, row.x, row.s),
+          row.expected);
+    }
+  }
+}
+
 TEST(TransducerNavigation, LookupFollowsTheHandLaidTables) {
   // Weights: arcs as laid out above, plus the final weights 0.5 and 0.75.
   const struct {
@@ -240,6 +472,42 @@ TEST(TransducerConstruction, MoreInputSymbolsThanSymbolsIsOutOfRange) {
     velk_test::Thrown thrown =
         velk_test::catch_format([&] { load_with(r, b.str()); });
     EXPECT_EQ(thrown.kind, "std::out_of_range");
+  }
+}
+
+TEST(TransducerConstruction, StreamIsLeftJustPastTheTransitionTable) {
+  // Two transducers back to back in one stream, each with or without the
+  // VELK3 wrapper: the second is read from where the first stopped, also
+  // on a stream that cannot seek.
+  Automaton first;
+  uint32_t f0 = first.add_state(), f1 = first.add_state();
+  first.add_arc(f0, "a", "A", f1, 0.5f);
+  first.set_final(f1);
+  Automaton second;
+  uint32_t s0 = second.add_state(), s1 = second.add_state();
+  second.add_arc(s0, "b", "B", s1, 0.25f);
+  second.add_arc(s0, "@P.F.x@", "", s0);
+  second.set_final(s1, 1.0f);
+  for (int wrapping = 0; wrapping < 4; ++wrapping) {
+    velk_build::WriteOptions first_options, second_options;
+    first_options.velk3_header = (wrapping & 1) != 0;
+    second_options.velk3_header = (wrapping & 2) != 0;
+    const std::string data =
+        velk_build::write_optimized_lookup(first, first_options) +
+        velk_build::write_optimized_lookup(second, second_options);
+    SCOPED_TRACE(wrapping);
+    FILE* seekable = velk_test::stream_of(data);
+    FILE* unseekable = velk_test::pipe_of(data);
+    ASSERT_NE(unseekable, nullptr);
+    for (FILE* f : {seekable, unseekable}) {
+      velk_ol::Transducer one(f);
+      velk_ol::Transducer two(f);
+      EXPECT_EQ(std::getc(f), EOF);
+      std::fclose(f);
+      EXPECT_EQ(lookup_results(one, "a"), (Results{{"A", 0.5f}}));
+      EXPECT_EQ(lookup_results(two, "b"), (Results{{"B", 1.25f}}));
+      EXPECT_TRUE(lookup_results(two, "a").empty());
+    }
   }
 }
 

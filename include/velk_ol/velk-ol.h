@@ -109,7 +109,9 @@ VELK_OL_DECLARE_ZVELK_EXCEPTION(ZVelkTemporaryWritingError)
 // ---------------------------------------------------------------------------
 // Transducer header (optional VELK3 wrapper, then 56 fixed bytes).
 
-enum HeaderFlag {
+// Fixed underlying type, so that probe_flag can be asked about any number
+// (it answers false above Flag8).
+enum HeaderFlag : int {
   Weighted,
   Flag1,
   Flag2,

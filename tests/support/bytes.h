@@ -4,6 +4,8 @@
 #ifndef VELK_TESTS_SUPPORT_BYTES_H
 #define VELK_TESTS_SUPPORT_BYTES_H
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +98,22 @@ inline FILE* stream_of(const std::string& data) {
   }
   std::rewind(f);
   return f;
+}
+
+// The read end of a pipe holding `data` (at most a pipe's capacity): a
+// stream that cannot seek. Null on failure; the caller closes it.
+inline FILE* pipe_of(const std::string& data) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    return nullptr;
+  }
+  ssize_t written = write(fds[1], data.data(), data.size());
+  close(fds[1]);
+  if (written != ssize_t(data.size())) {
+    close(fds[0]);
+    return nullptr;
+  }
+  return fdopen(fds[0], "rb");
 }
 
 // A mutable NUL-padded copy of `data` for the memory readers, which take
