@@ -712,6 +712,43 @@ TEST(Reloading, FailedSecondLoadLeavesNoOldSpeller) {
   EXPECT_EQ(drain(speller.suggest("gammaq")), (Results{{"gamma", 1.0f}}));
 }
 
+TEST(Reloading, WhatAFailedLoadLeftIsNotMergedIntoTheNext) {
+  struct Case {
+    const char* name;
+    std::vector<ArchiveMember> first;  // a load that fails
+    const char* message;
+  } cases[] = {
+      {"metadata only",
+       {text("index.xml", speller_xml("<info><locale>fi</locale></info>"))},
+       "No automata found in zip"},
+      {"metadata and an error model",
+       {text("index.xml", speller_xml("<info><locale>fi</locale></info>"
+                                      "<errmodel id=\"e.x.y\"/>")),
+        err("errmodel.default", 1.0f)},
+       "No automata found in zip"},
+      {"metadata, then a broken index",
+       {lex("acceptor.default", "alpha"),
+        text("index.xml", speller_xml("<info><locale>fi</locale>"
+                                      "<title/></info>"))},
+       "<title> must be non-empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZVelkTreller speller;
+    LoadOutcome first =
+        load_members(speller, ArchiveFormat::kZipStored, c.first);
+    ASSERT_EQ(first.message, c.message);
+    ASSERT_EQ(speller.get_metadata().info.locale, "fi");
+    LoadOutcome second = load_members(speller, ArchiveFormat::kZipStored,
+                                      {lex("acceptor.default", "beta")});
+    ASSERT_EQ(second.thrown, "") << second.message;
+    EXPECT_EQ(speller.metadata_dump(), ZVelkTrellerXmlMetadata().debug_dump());
+    EXPECT_TRUE(speller.spell("beta"));
+    EXPECT_FALSE(speller.spell("alpha"));
+    EXPECT_TRUE(speller.suggest("betaq").empty());
+  }
+}
+
 // Transducers owned by the test; spellers over them are handed to the
 // archive speller, which owns them from then on.
 struct HostTransducers {
@@ -916,6 +953,37 @@ TEST(SuggestAnalyses, FollowTheSuggestionLimits) {
             (PairResults{{{"cat", "cat+N"}, 0.0f},
                          {{"cat", "cat+Adj"}, 2.0f},
                          {{"cat", "cat+V"}, 5.0f}}));
+}
+
+TEST(SuggestAnalyses, AnalysesIgnoreTheSuggestionLimits) {
+  // The limits bound the suggestion search only: every analysis of each
+  // suggestion comes back, however heavy, before and after a suggest.
+  const PairResults cat_analyses = {{{"cat", "cat+N"}, 0.0f},
+                                    {{"cat", "cat+Adj"}, 2.0f},
+                                    {{"cat", "cat+V"}, 5.0f}};
+  const Results analyses = {
+      {"cat+N", 0.0f}, {"cat+Adj", 2.0f}, {"cat+V", 5.0f}};
+  struct Case {
+    const char* name;
+    uint64_t queue_limit;
+    float weight_limit;
+    float beam;
+  } cases[] = {
+      {"weight limit 0", 0, 0.0f, -1.0f},
+      {"beam 0", 0, -1.0f, 0.0f},
+      {"count 1 and weight limit 1", 1, 1.0f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ZVelkTreller> speller = analysing_speller();
+    speller->set_queue_limit(c.queue_limit);
+    speller->set_weight_limit(c.weight_limit);
+    speller->set_beam(c.beam);
+    EXPECT_EQ(drain(speller->analyse("cat", true)), analyses);
+    EXPECT_EQ(drain(speller->suggest("cat")), (Results{{"cat", 0.0f}}));
+    EXPECT_EQ(drain(speller->analyse("cat", false)), analyses);
+    EXPECT_EQ(drain_pairs(speller->suggest_analyses("cat")), cat_analyses);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -476,6 +476,16 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosticCase{"ExplicitUndThenLocale",
                        "<info><locale>und</locale><locale>de</locale></info>",
                        ""},
+        // Attributes, texts of containers and children of leaf elements
+        // that the schema does not name are skipped without a word.
+        DiagnosticCase{"UnlistedPartsAreIgnoredSilently",
+                       "<info lang=\"x\">text<locale extra=\"1\">de<sub/>"
+                       "</locale><contact email=\"e\"><child/></contact>"
+                       "</info><acceptor id=\"a.b.c\" size=\"9\">text"
+                       "<title>t<b/></title></acceptor><errmodel "
+                       "id=\"e.b.c\" x=\"y\"><model>m<i/></model>"
+                       "<type type=\"t\"><j/></type></errmodel>",
+                       ""},
         DiagnosticCase{"SeveralInOrder",
                        "<x1/><info><x2/></info><acceptor id=\"a.b.c\"><x3/>"
                        "</acceptor><errmodel id=\"e.b.c\"><x4/></errmodel>",

@@ -131,10 +131,10 @@ ZVelkTreller::~ZVelkTreller() { release_all(); }
 // Deletes the speller (once, when both pointers share it) and closes the
 // gates that need one.
 void ZVelkTreller::release_spellers() {
+  delete check_speller;
   if (suggest_speller != check_speller) {
     delete suggest_speller;
   }
-  delete check_speller;
   check_speller = nullptr;
   suggest_speller = nullptr;
   spell_enabled = false;
@@ -158,10 +158,9 @@ void ZVelkTreller::release_all() {
 }
 
 void ZVelkTreller::read_zvelk(const std::string& filename) {
-  if (check_speller != nullptr || suggest_speller != nullptr ||
-      !acceptors_by_id.empty() || !errmodels_by_id.empty()) {
-    release_all();
-  }
+  // Whatever an earlier load left (a failed one may have left metadata or
+  // transducers only) goes first: each archive loads as on a new object.
+  release_all();
 
   ArchiveReader reader(archive_read_new());
   if (!reader) {
