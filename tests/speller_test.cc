@@ -1309,6 +1309,40 @@ TEST(SpellerCache, FirstSymbolTheModelCannotConsumeGivesNothing) {
   EXPECT_FALSE(entry.empty_input_results.empty());
 }
 
+TEST(SpellerCache, FirstStepNodesComeInTheOrderTheyLeftTheStack) {
+  // "a" is copied (0.0) or written as b (1.0), or as c (0.5); nothing
+  // else follows without input, so the filling search takes the three
+  // children of the start node off its stack last pushed first.
+  Automaton err;
+  err.add_state();
+  uint32_t rest = err.add_state();
+  err.set_final(rest);
+  err.add_arc(0, "a", "a", rest, 0.0f);
+  err.add_arc(0, "a", "b", rest, 1.0f);
+  err.add_arc(0, "a", "c", rest, 0.5f);
+  err.add_arc(rest, "b", "b", rest);
+  Automaton lex = unweighted_lexicon({"ab", "bb", "cb"});
+  SpellerFixture f(&err, lex);
+  Speller& s = *f.speller;
+  std::vector<char> word = c_string("ab");
+  ASSERT_TRUE(s.init_input(word.data()));
+  s.current = velk_ol::TreeNode(velk_ol::FlagState(s.get_state_size(), 0));
+  s.pending.clear();
+  s.consume_input();
+  std::vector<float> pushed;
+  for (const velk_ol::TreeNode& n : s.pending) pushed.push_back(n.path_weight);
+  ASSERT_EQ(pushed.size(), 3u);
+  const SymbolId a = lexicon_number(f.mutator.get(), "a");
+  s.build_cache(a);
+  std::vector<float> stored;
+  for (const velk_ol::TreeNode& n : s.cache[a].first_step_nodes) {
+    stored.push_back(n.path_weight);
+  }
+  EXPECT_EQ(stored, std::vector<float>(pushed.rbegin(), pushed.rend()));
+  EXPECT_EQ(f.correct("ab"),
+            Results({{"ab", 0.0f}, {"cb", 0.5f}, {"bb", 1.0f}}));
+}
+
 TEST(SpellerCache, BuildCacheLeavesTheLimitAndIsUnlimited) {
   Automaton lex = word_list_lexicon(WeightedWords{{"a", 5.0f}, {"b", 0.0f}});
   Automaton err = edit_distance_model({"a", "b"}, 1);
