@@ -1224,6 +1224,16 @@ TEST(SpellerCache, ShortWordsAreAnsweredFromTheCache) {
   Results none = f.correct("");
   EXPECT_EQ(none, Results({{"", 0.0f}, {"b", 1.0f}}));
   EXPECT_EQ(f.speller->cache[b].single_symbol_results.size(), one.size());
+  // With the entries filled no search step is taken (a budget switches the
+  // step counter on); a longer word runs the main loop.
+  const float kForever = 1e9f;
+  for (const char* word : {"b", ""}) {
+    EXPECT_EQ(f.correct(word, 0, -1.0f, -1.0f, kForever),
+              std::string(word).empty() ? none : one);
+    EXPECT_EQ(f.speller->expansions, 0u) << word;
+  }
+  f.correct("bb", 0, -1.0f, -1.0f, kForever);
+  EXPECT_GT(f.speller->expansions, 0u);
   // Replace the stored answers: the next calls must return them.
   f.speller->cache[b].single_symbol_results = {{"zz", 0.5f}};
   f.speller->cache[0].empty_input_results = {{"yy", 0.25f}, {"xx", 9.0f}};
