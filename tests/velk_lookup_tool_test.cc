@@ -118,6 +118,31 @@ TEST(VelkLookupTool, PrintsResultsLowestFirstAndMarksMisses) {
   EXPECT_EQ(std::strtof("0.100000001", nullptr), 0.1f);
 }
 
+TEST(VelkLookupTool, MemoryModeLoadsThroughTheMemoryReader) {
+  // The two readers differ in one visible way: only a stream-read key table
+  // keeps the text of a reserved symbol, so only then does it tokenize.
+  velk_build::Automaton a;
+  uint32_t s0 = a.add_state(), s1 = a.add_state();
+  a.add_arc(s0, "@_IDENTITY_SYMBOL_@", "x", s1, 0.5f);
+  a.set_final(s1);
+  ScratchFile file(velk_build::write_optimized_lookup(a));
+  const struct {
+    std::vector<std::string> extra;
+    std::string expected;
+  } cases[] = {
+      {{}, "@_IDENTITY_SYMBOL_@\tx\t0.5\n\n"},
+      {{"--memory"}, "@_IDENTITY_SYMBOL_@\t+?\tinf\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra.empty() ? "stream" : "memory");
+    std::vector<std::string> args = c.extra;
+    args.push_back(file.path());
+    RunResult r = run(args, "@_IDENTITY_SYMBOL_@\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.expected);
+  }
+}
+
 TEST(VelkLookupTool, UnreadableAndMalformedFilesExitWithOneLine) {
   std::string data = sample_file();
   ScratchFile truncated(data.substr(0, 30));  // inside the 56-byte header

@@ -142,7 +142,7 @@ class VELK_OL_API Transducer {
 
  private:
   // The bounded constructor's work: reads from *cursor, never past `end`.
-  Transducer(char** cursor, const char* end);
+  VELK_OL_LOCAL Transducer(char** cursor, const char* end);
 
  public:
   // Reads from the stream's current position; throws the format exceptions.

@@ -210,10 +210,10 @@ class VELK_OL_API TransducerAlphabet {
 
   // Classifies string k of the symbol table; `from_stream` selects the key
   // table entry of the two reserved symbols.
-  void process_symbol(const char* text, size_t length, SymbolId k,
-                      bool from_stream,
-                      std::map<std::string, SymbolId>& features,
-                      std::map<std::string, short>& values);
+  VELK_OL_LOCAL void process_symbol(const char* text, size_t length, SymbolId k,
+                                    bool from_stream,
+                                    std::map<std::string, SymbolId>& features,
+                                    std::map<std::string, short>& values);
 
  public:
   TransducerAlphabet(FILE* f, unsigned short symbol_count);

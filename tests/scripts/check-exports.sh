@@ -29,6 +29,8 @@ must_not_export=(
   "velk_ol::LetterTrie::LetterTrie()"
   "velk_ol::WeightQueue::WeightQueue()"
   "velk_ol::TreeNode::TreeNode(std::vector<short"
+  "velk_ol::TransducerAlphabet::process_symbol("
+  "velk_ol::Transducer::Transducer(char**, char const*)"
   "extract_to_mem"
   "validate_automaton_id"
 )
