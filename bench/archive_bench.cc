@@ -61,10 +61,10 @@ struct Archives {
         {"index.xml",
          "<?xml version=\"1.0\"?>\n<velkspeller velkversion=\"3\" "
          "dtdversion=\"1.0\"><info><locale>en</locale><title>Bench</title>"
-         "</info><acceptor id=\"acceptor.default.hfst\"/>"
-         "<errmodel id=\"errmodel.default.hfst\"/></velkspeller>\n"},
-        {"acceptor.default.hfst", lexicon},
-        {"errmodel.default.hfst", errmodel}};
+         "</info><acceptor id=\"acceptor.default.velk\"/>"
+         "<errmodel id=\"errmodel.default.velk\"/></velkspeller>\n"},
+        {"acceptor.default.velk", lexicon},
+        {"errmodel.default.velk", errmodel}};
     for (velk_test::ArchiveFormat format :
          {velk_test::ArchiveFormat::kZipStored,
           velk_test::ArchiveFormat::kZipDeflated,

@@ -124,8 +124,8 @@ bool archive_seeds(const std::string& root) {
       velk_fuzz::serialize(velk_fuzz::flag_error_model());
   const std::vector<ArchiveMember> full = {
       {"index.xml", velk_fuzz::index_xml()},
-      {"acceptor.default.hfst", words},
-      {"errmodel.default.hfst", edits},
+      {"acceptor.default.velk", words},
+      {"errmodel.default.velk", edits},
   };
   const std::vector<std::pair<const char*, ArchiveFormat>> formats = {
       {"zip-stored", ArchiveFormat::kZipStored},
@@ -143,12 +143,12 @@ bool archive_seeds(const std::string& root) {
                                  {"errmodel.default.flags", flag_edits}}));
   c.add("lexicon-only.tar",
         velk_test::make_archive(ArchiveFormat::kTar,
-                                {{"acceptor.default.hfst", flags}}));
+                                {{"acceptor.default.velk", flags}}));
   c.add("fallback.zip-stored",
         velk_test::make_archive(ArchiveFormat::kZipStored,
                                 {{"readme.txt", "not a speller"},
-                                 {"acceptor.b.hfst", words},
-                                 {"errmodel.a.hfst", flag_edits}}));
+                                 {"acceptor.b.velk", words},
+                                 {"errmodel.a.velk", flag_edits}}));
   return c.ok();
 }
 

@@ -370,7 +370,7 @@ TEST(MetadataReading, DescriptionPartOfIds) {
   const IdCase cases[] = {
       {"a..b", ""},
       {"a.default.b.c", "default"},
-      {"acceptor.default.hfst", "default"},
+      {"acceptor.default.velk", "default"},
       {".x.", "x"},
   };
   for (const IdCase& c : cases) {

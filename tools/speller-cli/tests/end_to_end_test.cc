@@ -165,7 +165,7 @@ TEST_F(EndToEndTest, InfoPrintsTheMetadataDump) {
   EXPECT_EQ(got.out.rfind("locale: en-US\nversion: 1.0 [vcsrev: 1]\n", 0), 0u)
       << got.out;
   EXPECT_NE(got.out.find("title [en]: Fixture speller\n"), std::string::npos);
-  EXPECT_NE(got.out.find("errmodel[default] [id: errmodel.default.hfst]\n"),
+  EXPECT_NE(got.out.find("errmodel[default] [id: errmodel.default.velk]\n"),
             std::string::npos);
 }
 

@@ -96,12 +96,12 @@ std::string IndexXml(const FixtureOptions& options) {
       "    <version vcsrev=\"1\">1.0</version>\n"
       "    <producer>velk-speller tests</producer>\n"
       "  </info>\n"
-      "  <acceptor type=\"general\" id=\"acceptor.default.hfst\">\n"
+      "  <acceptor type=\"general\" id=\"acceptor.default.velk\">\n"
       "    <title lang=\"en\">Word list</title>\n"
       "  </acceptor>\n";
   if (options.error_model) {
     xml +=
-        "  <errmodel id=\"errmodel.default.hfst\">\n"
+        "  <errmodel id=\"errmodel.default.velk\">\n"
         "    <title lang=\"en\">One edit</title>\n"
         "    <model>edit1</model>\n"
         "  </errmodel>\n";
@@ -132,10 +132,10 @@ void WriteFixtureArchive(const std::string& path,
   }
   std::vector<std::pair<std::string, std::string>> members;
   members.emplace_back("index.xml", IndexXml(options));
-  members.emplace_back("acceptor.default.hfst",
+  members.emplace_back("acceptor.default.velk",
                        velk_build::write_optimized_lookup(Lexicon(words)));
   if (options.error_model) {
-    members.emplace_back("errmodel.default.hfst",
+    members.emplace_back("errmodel.default.velk",
                          velk_build::write_optimized_lookup(
                              EditDistanceOne(alphabet, options.edit_weight)));
   }
