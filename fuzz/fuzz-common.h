@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,20 @@ namespace velk_fuzz {
   std::string summary = std::string("FINDING: ") + what;
   __sanitizer_report_error_summary(summary.c_str());
   std::abort();
+}
+
+// Loads a file the writer made through the bounded reader: the library must
+// accept every file the writer makes.
+inline std::unique_ptr<velk_ol::Transducer> load_written(
+    std::vector<char>& bytes) {
+  try {
+    return std::unique_ptr<velk_ol::Transducer>(
+        new velk_ol::Transducer(bytes.data(), bytes.size()));
+  } catch (const velk_ol::TrellException&) {
+    finding("the library refuses the writer's output");
+  } catch (const std::out_of_range&) {
+    finding("the library refuses the writer's output");
+  }
 }
 
 // A writable NUL-terminated copy of `text` for the Speller and lookup

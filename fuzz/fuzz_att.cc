@@ -61,14 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::vector<char> copy(bytes.begin(), bytes.end());
-  std::unique_ptr<velk_ol::Transducer> t;
-  try {
-    t.reset(new velk_ol::Transducer(copy.data(), copy.size()));
-  } catch (const velk_ol::TrellException&) {
-    velk_fuzz::finding("the library refuses the writer's output");
-  } catch (const std::out_of_range&) {
-    velk_fuzz::finding("the library refuses the writer's output");
-  }
+  std::unique_ptr<velk_ol::Transducer> t = velk_fuzz::load_written(copy);
   std::string joined;
   const bool bounded = velk_fuzz::lookup_is_bounded(copy, *t);
   for (size_t s = 1; bounded && s < a.symbols.size() && s <= kLookupSymbols;

@@ -78,12 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::vector<char> copy(bytes.begin(), bytes.end());
-  std::unique_ptr<velk_ol::Transducer> t;
-  try {
-    t.reset(new velk_ol::Transducer(copy.data(), copy.size()));
-  } catch (const velk_ol::TrellException&) {
-    velk_fuzz::finding("the library refuses the writer's output");
-  }
+  std::unique_ptr<velk_ol::Transducer> t = velk_fuzz::load_written(copy);
   // Declared flag diacritics have no text: an entry that holds one is not
   // found by its literal text.
   std::vector<std::string> declared_flags;
