@@ -298,10 +298,28 @@ class VELK_OL_API IndexTable {
   void read(char** cursor, unsigned int size);
   void read(char** cursor, const char* end, unsigned int size);
 
-  SymbolId input_symbol(unsigned int i) const;
-  TableIndex target(unsigned int i) const;
-  bool final(unsigned int i) const;
-  float final_weight(unsigned int i) const;
+  // Record accessors, inline because the searches call them in their inner
+  // loops. A record number past the end reads as "no record".
+  SymbolId input_symbol(unsigned int i) const {
+    if (i >= size) return NO_SYMBOL;
+    return velk_deref<unsigned short>(indices + size_t(i) * INDEX_RECORD_SIZE);
+  }
+  TableIndex target(unsigned int i) const {
+    if (i >= size) return NO_POSITION;
+    return velk_deref<unsigned int>(indices + size_t(i) * INDEX_RECORD_SIZE +
+                                    2);
+  }
+  bool final(unsigned int i) const {
+    return input_symbol(i) == NO_SYMBOL && target(i) != NO_POSITION;
+  }
+  float final_weight(unsigned int i) const {
+    if (i >= size) return OUT_OF_RANGE_WEIGHT;
+    return velk_deref<float>(indices + size_t(i) * INDEX_RECORD_SIZE + 2);
+  }
+  // The raw records and their number, for readers that walk the table
+  // themselves.
+  const char* raw_bytes() const { return indices; }
+  TableIndex record_count() const { return size; }
 };
 
 class VELK_OL_API TransitionTable {
@@ -321,11 +339,34 @@ class VELK_OL_API TransitionTable {
   void read(char** cursor, unsigned int size);
   void read(char** cursor, const char* end, unsigned int size);
 
-  SymbolId input_symbol(unsigned int i) const;
-  SymbolId output_symbol(unsigned int i) const;
-  TableIndex target(unsigned int i) const;
-  float weight(unsigned int i) const;
-  bool final(unsigned int i) const;
+  // Record accessors, inline because the searches call them in their inner
+  // loops. A record number past the end reads as "no record".
+  SymbolId input_symbol(unsigned int i) const {
+    if (i >= size) return NO_SYMBOL;
+    return velk_deref<unsigned short>(transitions +
+                                      size_t(i) * TRANSITION_RECORD_SIZE);
+  }
+  SymbolId output_symbol(unsigned int i) const {
+    if (i >= size) return NO_SYMBOL;
+    return velk_deref<unsigned short>(transitions +
+                                      size_t(i) * TRANSITION_RECORD_SIZE + 2);
+  }
+  TableIndex target(unsigned int i) const {
+    if (i >= size) return NO_POSITION;
+    return velk_deref<unsigned int>(transitions +
+                                    size_t(i) * TRANSITION_RECORD_SIZE + 4);
+  }
+  float weight(unsigned int i) const {
+    if (i >= size) return OUT_OF_RANGE_WEIGHT;
+    return velk_deref<float>(transitions + size_t(i) * TRANSITION_RECORD_SIZE +
+                             8);
+  }
+  bool final(unsigned int i) const {
+    return input_symbol(i) == NO_SYMBOL && output_symbol(i) == NO_SYMBOL &&
+           target(i) == 1;
+  }
+  const char* raw_bytes() const { return transitions; }
+  TableIndex record_count() const { return size; }
 };
 
 // ---------------------------------------------------------------------------

@@ -648,31 +648,6 @@ void IndexTable::read(char** cursor, const char* end, unsigned int table_size) {
   read(cursor, table_size);
 }
 
-SymbolId IndexTable::input_symbol(unsigned int i) const {
-  if (i >= size) {
-    return NO_SYMBOL;
-  }
-  return velk_deref<unsigned short>(indices + size_t(i) * INDEX_RECORD_SIZE);
-}
-
-TableIndex IndexTable::target(unsigned int i) const {
-  if (i >= size) {
-    return NO_POSITION;
-  }
-  return velk_deref<unsigned int>(indices + size_t(i) * INDEX_RECORD_SIZE + 2);
-}
-
-bool IndexTable::final(unsigned int i) const {
-  return input_symbol(i) == NO_SYMBOL && target(i) != NO_POSITION;
-}
-
-float IndexTable::final_weight(unsigned int i) const {
-  if (i >= size) {
-    return OUT_OF_RANGE_WEIGHT;
-  }
-  return velk_deref<float>(indices + size_t(i) * INDEX_RECORD_SIZE + 2);
-}
-
 // ---------------------------------------------------------------------------
 // Transition table.
 
@@ -725,43 +700,6 @@ void TransitionTable::read(char** cursor, const char* end,
     throw_transition_table(__LINE__);
   }
   read(cursor, table_size);
-}
-
-SymbolId TransitionTable::input_symbol(unsigned int i) const {
-  if (i >= size) {
-    return NO_SYMBOL;
-  }
-  return velk_deref<unsigned short>(transitions +
-                                    size_t(i) * TRANSITION_RECORD_SIZE);
-}
-
-SymbolId TransitionTable::output_symbol(unsigned int i) const {
-  if (i >= size) {
-    return NO_SYMBOL;
-  }
-  return velk_deref<unsigned short>(transitions +
-                                    size_t(i) * TRANSITION_RECORD_SIZE + 2);
-}
-
-TableIndex TransitionTable::target(unsigned int i) const {
-  if (i >= size) {
-    return NO_POSITION;
-  }
-  return velk_deref<unsigned int>(transitions +
-                                  size_t(i) * TRANSITION_RECORD_SIZE + 4);
-}
-
-float TransitionTable::weight(unsigned int i) const {
-  if (i >= size) {
-    return OUT_OF_RANGE_WEIGHT;
-  }
-  return velk_deref<float>(transitions + size_t(i) * TRANSITION_RECORD_SIZE +
-                           8);
-}
-
-bool TransitionTable::final(unsigned int i) const {
-  return input_symbol(i) == NO_SYMBOL && output_symbol(i) == NO_SYMBOL &&
-         target(i) == 1;
 }
 
 // ---------------------------------------------------------------------------
