@@ -1206,7 +1206,8 @@ TEST(SpellerCache, FillsOnlyTheFirstSymbolsEntry) {
   EXPECT_TRUE(f.speller->cache[0].first_step_nodes().empty());
   EXPECT_TRUE(f.speller->cache[0].single_symbol_results.empty());
   EXPECT_TRUE(f.speller->cache[b].unfilled);
-  // The empty word's results in every filled entry are the same.
+  // The empty word's results are the same in every entry that holds them.
+  f.speller->build_cache(a);
   EXPECT_EQ(f.speller->cache[0].empty_input_results,
             f.speller->cache[a].empty_input_results);
 }
@@ -1275,25 +1276,32 @@ TEST(SpellerCache, EntriesHoldTheAnswersOfTheShortWords) {
       WeightedWords{{"ab", 0.0f}, {"b", 0.5f}, {"a", 0.25f}, {"", 2.0f}});
   Automaton err = edit_distance_model({"a", "b"}, 1);
   SpellerFixture f(&err, lex);
+  auto as_results = [](const velk_ol::StringWeightVector& v) {
+    return velk_test::drain(velk_ol::WeightedStringQueue(v.begin(), v.end()));
+  };
   const Results empty_word = f.correct("");
   ASSERT_FALSE(empty_word.empty());
+  EXPECT_TRUE(f.speller->cache[0].has_results);
+  EXPECT_EQ(as_results(f.speller->cache[0].empty_input_results), empty_word);
   for (const char* c : {"a", "b"}) {
     SCOPED_TRACE(c);
     const SymbolId s = lexicon_number(f.mutator.get(), c);
-    f.correct(std::string(c) + "ab");  // fills the entry in the main path
-    const velk_ol::CacheContainer& entry = f.speller->cache[s];
-    ASSERT_FALSE(entry.unfilled);
-    EXPECT_EQ(velk_test::drain(velk_ol::WeightedStringQueue(
-                  entry.single_symbol_results.begin(),
-                  entry.single_symbol_results.end())),
-              f.correct(c));
-    EXPECT_EQ(velk_test::drain(velk_ol::WeightedStringQueue(
-                  entry.empty_input_results.begin(),
-                  entry.empty_input_results.end())),
-              empty_word);
-    // Stored in byte-wise string order.
-    EXPECT_TRUE(std::is_sorted(entry.single_symbol_results.begin(),
-                               entry.single_symbol_results.end()));
+    // A longer word fills the first-step states only.
+    f.correct(std::string(c) + "ab");
+    ASSERT_FALSE(f.speller->cache[s].unfilled);
+    EXPECT_FALSE(f.speller->cache[s].has_results);
+    EXPECT_TRUE(f.speller->cache[s].single_symbol_results.empty());
+    // The one-symbol word fills its list, in byte-wise string order.
+    const Results one = f.correct(c);
+    ASSERT_TRUE(f.speller->cache[s].has_results);
+    EXPECT_EQ(as_results(f.speller->cache[s].single_symbol_results), one);
+    EXPECT_TRUE(
+        std::is_sorted(f.speller->cache[s].single_symbol_results.begin(),
+                       f.speller->cache[s].single_symbol_results.end()));
+    // build_cache fills both lists of a filled entry.
+    f.speller->build_cache(s);
+    EXPECT_EQ(as_results(f.speller->cache[s].empty_input_results), empty_word);
+    EXPECT_EQ(as_results(f.speller->cache[s].single_symbol_results), one);
   }
 }
 
@@ -1317,38 +1325,65 @@ TEST(SpellerCache, FirstSymbolTheModelCannotConsumeGivesNothing) {
   EXPECT_FALSE(entry.empty_input_results.empty());
 }
 
-TEST(SpellerCache, FirstStepNodesComeInTheOrderTheyLeftTheStack) {
-  // "a" is copied (0.0) or written as b (1.0), or as c (0.5); nothing
-  // else follows without input, so the filling search takes the three
-  // children of the start node off its stack last pushed first.
+TEST(SpellerCache, FirstStepNodesHoldEveryStateAfterTheFirstSymbol) {
+  // "a" is copied (0.0) or written as b (1.0), or as c (0.5), into a state
+  // that only copies b; nothing else follows without input. "x" is copied
+  // into a state with an insertion, so it leaves the filling search's stack
+  // after its own insertion child.
   Automaton err;
   err.add_state();
   uint32_t rest = err.add_state();
+  uint32_t more = err.add_state();
   err.set_final(rest);
+  err.set_final(more);
   err.add_arc(0, "a", "a", rest, 0.0f);
   err.add_arc(0, "a", "b", rest, 1.0f);
   err.add_arc(0, "a", "c", rest, 0.5f);
   err.add_arc(rest, "b", "b", rest);
-  Automaton lex = unweighted_lexicon({"ab", "bb", "cb"});
+  err.add_arc(0, "x", "x", more, 0.25f);
+  err.add_arc(more, "", "b", rest, 2.0f);
+  err.add_arc(more, "b", "b", rest);
+  Automaton lex = unweighted_lexicon({"ab", "bb", "cb", "xb", "xbb"});
   SpellerFixture f(&err, lex);
   Speller& s = *f.speller;
-  std::vector<char> word = c_string("ab");
-  ASSERT_TRUE(s.init_input(word.data()));
-  s.current = velk_ol::TreeNode(velk_ol::FlagState(s.get_state_size(), 0));
-  s.pending.clear();
-  s.consume_input();
-  std::vector<float> pushed;
-  for (const velk_ol::TreeNode& n : s.pending) pushed.push_back(n.path_weight);
-  ASSERT_EQ(pushed.size(), 3u);
-  const SymbolId a = lexicon_number(f.mutator.get(), "a");
-  s.build_cache(a);
-  std::vector<float> stored;
-  for (const velk_ol::TreeNode& n : s.cache[a].first_step_nodes()) {
-    stored.push_back(n.path_weight);
+  struct Expected {
+    const char* symbols;
+    float weight;
+    bool copy_state;
+  };
+  struct Case {
+    const char* first;
+    // In order: the nodes the search took off its stack, then those in a
+    // copy state in the order it reached them.
+    std::vector<Expected> nodes;
+  } cases[] = {
+      {"a", {{"a", 0.0f, true}, {"b", 1.0f, true}, {"c", 0.5f, true}}},
+      {"x", {{"x", 0.25f, false}, {"xb", 2.25f, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::vector<char> word = c_string(c.first);
+    ASSERT_TRUE(s.init_input(word.data()));
+    const SymbolId first = s.input[0];
+    s.build_cache(first);
+    const std::vector<velk_ol::TreeNode> nodes =
+        s.cache[first].first_step_nodes();
+    ASSERT_EQ(nodes.size(), c.nodes.size());
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      SCOPED_TRACE(k);
+      std::string text;
+      for (SymbolId y : nodes[k].symbols)
+        text += (*f.lexicon->get_key_table())[y];
+      EXPECT_EQ(text, c.nodes[k].symbols);
+      EXPECT_EQ(nodes[k].path_weight, c.nodes[k].weight);
+      EXPECT_EQ(nodes[k].input_index, 1u);
+      EXPECT_EQ(nodes[k].mutator_position == nodes[0].mutator_position,
+                c.nodes[k].copy_state == c.nodes[0].copy_state);
+    }
   }
-  EXPECT_EQ(stored, std::vector<float>(pushed.rbegin(), pushed.rend()));
   EXPECT_EQ(f.correct("ab"),
             Results({{"ab", 0.0f}, {"cb", 0.5f}, {"bb", 1.0f}}));
+  EXPECT_EQ(f.correct("xb"), Results({{"xb", 0.25f}, {"xbb", 2.25f}}));
 }
 
 TEST(SpellerCache, BuildCacheLeavesTheLimitAndIsUnlimited) {
