@@ -220,7 +220,14 @@ const RunGroups* RunIndex::groups(const TableReader& mutator,
   records_.insert(records_.end(), direct.begin(), direct.end());
   uint16_t offset = 0;
   label_offsets_.push_back(0);
+  bool first = true;
   for (SymbolId y = 1; y < symbols_; ++y) {
+    for (uint32_t r : by_label[y]) {
+      const TableIndex target = mutator.target(r);
+      if (first) g.labelled_target = target;
+      if (target != g.labelled_target) g.labelled_target = NO_POSITION;
+      first = false;
+    }
     records_.insert(records_.end(), by_label[y].begin(), by_label[y].end());
     offset = uint16_t(offset + by_label[y].size());
     label_offsets_.push_back(offset);
@@ -607,6 +614,18 @@ class Expander {
     if (summaries != nullptr) {
       uint32_t count;
       const StateSummaries::Label* labels = summaries->find(f.lexicon, &count);
+      if (g.labelled_target != NO_POSITION &&
+          emit.copy_walks(g.labelled_target, next_input)) {
+        // Every labelled transition goes into one copy state: only the
+        // labels whose states can take the next step need looking at.
+        for (uint32_t k = 0; k < count; ++k) {
+          if (emit.copy_walk_goes_on(labels[k], next_input)) {
+            copy_edits(f, g, labels[k].label, labels[k].run, next_input,
+                       g.labelled_target, emit);
+          }
+        }
+        return;
+      }
       for (uint32_t k = 0; k < count; ++k) {
         labelled(f, g, labels[k].label, labels[k].run, next_input, emit,
                  &labels[k]);
@@ -633,6 +652,23 @@ class Expander {
     }
   }
 
+  // The run's transitions that write lexicon symbol y, all into copy state
+  // m, each with the lexicon run at rl: into copy walks.
+  template <class Emit>
+  void copy_edits(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
+                  uint32_t next_input, TableIndex m, Emit& emit) const {
+    uint32_t from, to;
+    runs->label_range(g, y, &from, &to);
+    const uint32_t* all = runs->records(g) - g.begin;
+    for (uint32_t k = from; k < to; ++k) {
+      const float w1 = f.weight + mut->weight(all[k]);
+      for (TableIndex q = rl; lex->input(q) == y; ++q) {
+        const float w = w1 + lex->weight(q);
+        if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
+      }
+    }
+  }
+
   // The run's transitions that write lexicon symbol y, fed to the lexicon
   // run at rl.
   template <class Emit>
@@ -641,21 +677,24 @@ class Expander {
                 const StateSummaries::Label* summary = nullptr) const {
     uint32_t from, to;
     runs->label_range(g, y, &from, &to);
+    if (from == to) return;
+    // The summary may tell that no state reached can take the next step:
+    // edits into a copy state are then dropped unread.
+    const bool goes_on =
+        summary == nullptr || emit.copy_walk_goes_on(*summary, next_input);
     const uint32_t* all = runs->records(g) - g.begin;
     for (uint32_t k = from; k < to; ++k) {
       const TableIndex r = all[k];
       const TableIndex m = mut->target(r);
-      const float w1 = f.weight + mut->weight(r);
       if (!emit.copy_walks(m, next_input)) {
-        lexicon_run(f, rl, y, y, m, next_input, w1, emit);
+        lexicon_run(f, rl, y, y, m, next_input, f.weight + mut->weight(r),
+                    emit);
         continue;
       }
+      if (!goes_on) continue;
       // Straight into a copy walk: the correction's common case of an edit
-      // that uses up the error model's last one. The summary may tell that
-      // none of the states reached can take the next step.
-      if (summary != nullptr && !emit.copy_walk_goes_on(*summary, next_input)) {
-        continue;
-      }
+      // that uses up the error model's last one.
+      const float w1 = f.weight + mut->weight(r);
       for (TableIndex q = rl; lex->input(q) == y; ++q) {
         const float w = w1 + lex->weight(q);
         if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
@@ -749,8 +788,12 @@ class Search {
     for (SymbolId m : *ex_.input) sc_.lexicon_input.push_back(ex_.translate(m));
     if constexpr (T == Task::kCorrect) {
       seeds_left_ = seeds_ != nullptr ? uint32_t(seeds_->size()) : 0;
-      copy_seeds_ = entry != nullptr ? copy_seeds_for_word() : nullptr;
-      copy_left_ = copy_seeds_ != nullptr ? uint32_t(copy_seeds_->size()) : 0;
+      if (entry != nullptr) {
+        copy_seeds_ = copy_seeds_for_word();
+        copy_left_ =
+            uint32_t(copy_seeds_ != nullptr ? copy_seeds_->size()
+                                            : entry->copy_seeds.size());
+      }
       run_windowed();
     } else {
       seeds_left_ = seeds_ != nullptr ? uint32_t(seeds_->size()) : 0;
@@ -788,35 +831,35 @@ class Search {
   // The cache entry's copy seeds that the word needs: those whose lexicon
   // state can read the word's second symbol (the lexicon alone reads the
   // rest of the word from there). Kept per first and second symbol while
-  // the cache has room.
-  const std::vector<uint32_t>* copy_seeds_for_word() {
-    std::vector<uint32_t>& out = sc_.seed_list;
-    out.clear();
+  // the cache has room. Null: all of them.
+  const std::vector<uint16_t>* copy_seeds_for_word() {
     const std::vector<CopySeed>& all = entry->copy_seeds;
-    if (input_has_runtime_symbols_ || n_ < 2) {
-      for (uint32_t k = 0; k < all.size(); ++k) out.push_back(k);
-      return &out;
+    if (input_has_runtime_symbols_ || n_ < 2 || all.size() > 65536) {
+      return nullptr;
     }
     const SymbolId t = sc_.lexicon_input[1];
     const uint32_t key = uint32_t((*ex_.input)[0]) << 16 | t;
     auto found = space->seeds_by_second.find(key);
     if (found != space->seeds_by_second.end()) return &found->second;
+    std::vector<uint16_t>& out = sc_.seed_list;
+    out.clear();
     const TableReader& lex = *ex_.lex;
     const size_t kAhead = 16;
     for (size_t k = 0; k < all.size(); ++k) {
-      if (k + kAhead < all.size())
+      if (k + kAhead < all.size()) {
         lex.prefetch(all[k + kAhead].lexicon, t, false);
+      }
       const TableIndex l = all[k].lexicon;
       const bool reads = lex.first_on(l, t) != kNoRun ||
                          (t >= ex_.lex_symbols &&
                           (lex.first_on(l, ex_.lex_unknown) != kNoRun ||
                            lex.first_on(l, ex_.lex_identity) != kNoRun));
-      if (reads) out.push_back(uint32_t(k));
+      if (reads) out.push_back(uint16_t(k));
     }
-    const size_t bytes = out.size() * sizeof(uint32_t) + 64;
+    const size_t bytes = out.size() * sizeof(uint16_t) + 64;
     if (space->cache_bytes + bytes > Speller::kMaxCacheBytes) return &out;
     space->cache_bytes += bytes;
-    std::vector<uint32_t>& kept = space->seeds_by_second[key];
+    std::vector<uint16_t>& kept = space->seeds_by_second[key];
     kept.assign(out.begin(), out.end());
     return &kept;
   }
@@ -873,7 +916,9 @@ class Search {
           for (size_t started = 0; started < kWalkAhead && copy_left_ > 0;
                ++started) {
             if (step_budget_spent()) break;
-            start_copy_seed((*copy_seeds_)[--copy_left_]);
+            --copy_left_;
+            start_copy_seed(copy_seeds_ != nullptr ? (*copy_seeds_)[copy_left_]
+                                                   : copy_left_);
           }
           walk_queue(kWalkAhead);
           continue;
@@ -1053,9 +1098,18 @@ class Search {
     Search* search;
     uint32_t ref;
     uint32_t flags;
+    // The last answer of copy_walks: a run's edits mostly share a target.
+    TableIndex asked = NO_POSITION;
+    uint32_t asked_input = 0;
+    bool answer = false;
     void operator()(const Child& c) { search->on_child(ref, flags, c); }
     bool copy_walks(TableIndex m, uint32_t input_index) {
-      return search->direct_copy_walk(ref, m, input_index);
+      if (m != asked || input_index != asked_input) {
+        asked = m;
+        asked_input = input_index;
+        answer = search->direct_copy_walk(ref, m, input_index);
+      }
+      return answer;
     }
     void copy_child(TableIndex l, uint32_t input_index, float w, SymbolId y,
                     TableIndex m) {
@@ -1508,7 +1562,7 @@ class Search {
   unsigned long long pushes_ = 0;
   const std::vector<uint32_t>* seeds_ = nullptr;
   uint32_t seeds_left_ = 0;
-  const std::vector<uint32_t>* copy_seeds_ = nullptr;
+  const std::vector<uint16_t>* copy_seeds_ = nullptr;  // null: all
   uint32_t copy_left_ = 0;
 };
 
@@ -1549,37 +1603,62 @@ bool has_runtime_symbols(const SymbolNumberVector& input, SymbolId count) {
 // while every state on the way has exactly one transition to follow and no
 // epsilon or flag transitions. Answers 0 (rejected) or 1 (accepted), or 2
 // when it met a choice, leaving the configuration there in *l, *j, *w.
-int deterministic_check(const Speller& s, const Expander& ex, TableIndex* l,
-                        uint32_t* j, float* w) {
-  const TableReader& lex = *ex.lex;
+int deterministic_check(const Speller& s, const SpellerSearch& ss,
+                        TableIndex* l, uint32_t* j, float* w) {
+  const TableReader& lex = ss.lexicon;
+  const SymbolId* translator =
+      s.mutator != nullptr ? s.alphabet_translator.data() : nullptr;
+  const size_t translated = s.alphabet_translator.size();
+  const SymbolId unknown = s.lexicon->get_unknown();
+  const SymbolId identity = s.lexicon->get_identity();
   const size_t n = s.input.size();
+  const float limit = s.current_limit;
   TableIndex state = 0;
   float weight = 0.0f;
-  for (uint32_t k = 0;; ++k) {
-    *l = state;
-    *j = k;
-    *w = weight;
-    if (k == n && lex.is_final(state)) return 1;
-    if (lex.first_epsilon_or_flag(state) != kNoRun) return 2;
+  uint32_t k = 0;
+  int answer;
+  for (;; ++k) {
+    if (k == n && lex.is_final(state)) {
+      answer = 1;
+      break;
+    }
+    if (lex.first_epsilon_or_flag(state) != kNoRun) {
+      answer = 2;
+      break;
+    }
     if (k == n) return 0;
-    const SymbolId t = ex.translate(s.input[k]);
+    const SymbolId m = s.input[k];
+    const SymbolId t = translator == nullptr ? m
+                       : m < translated      ? translator[m]
+                                             : NO_SYMBOL;
     if (t == NO_SYMBOL) return 0;
     TableIndex r = lex.first_on(state, t);
     if (r == kNoRun) {
-      if (t < ex.lex_symbols) return 0;
+      if (t < ss.lexicon_symbols) return 0;
       // A symbol added at run time: the unknown or the identity symbol.
-      const TableIndex u = lex.first_on(state, ex.lex_unknown);
-      const TableIndex i = lex.first_on(state, ex.lex_identity);
-      if (u != kNoRun && i != kNoRun) return 2;
+      const TableIndex u = lex.first_on(state, unknown);
+      const TableIndex i = lex.first_on(state, identity);
+      if (u != kNoRun && i != kNoRun) {
+        answer = 2;
+        break;
+      }
       r = u != kNoRun ? u : i;
       if (r == kNoRun) return 0;
     }
-    const SymbolId on = lex.input(r);
-    if (lex.input(r + 1) == on) return 2;  // more than one transition
-    weight = weight + lex.weight(r);
-    if (!(weight <= s.current_limit)) return 0;
-    state = lex.target(r);
+    TableReader::Record record;
+    if (!lex.read_record(r, &record)) return 0;
+    if (record.next_input == record.input) {  // more than one transition
+      answer = 2;
+      break;
+    }
+    weight = weight + record.weight;
+    if (!(weight <= limit)) return 0;
+    state = record.target;
   }
+  *l = state;
+  *j = k;
+  *w = weight;
+  return answer;
 }
 
 // The first-step states of a complete fill in the compact form a correction
@@ -1659,12 +1738,12 @@ void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
 
 bool run_check(Speller& s) {
   SpellerSearch& ss = *s.search_;
-  Expander ex = speller_expander(s, ss, Collect::kNothing);
   TableIndex l;
   uint32_t j;
   float w;
-  const int answer = deterministic_check(s, ex, &l, &j, &w);
+  const int answer = deterministic_check(s, ss, &l, &j, &w);
   if (answer != 2) return answer == 1;
+  Expander ex = speller_expander(s, ss, Collect::kNothing);
   Search<Task::kCheck> search(ss.scratch, ex, s.lexicon->get_key_table());
   search.limit_never_falls = true;
   search.start(0, l, j, w);

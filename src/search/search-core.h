@@ -149,7 +149,7 @@ struct Scratch {
   std::vector<WalkOrigin> walk_origins;
   std::vector<float> copy_weights;  // copy tables, one weight per position
   std::vector<std::pair<TableIndex, uint32_t>> copy_tables;  // state, start
-  std::vector<uint32_t> seed_list;  // first-step nodes worth expanding
+  std::vector<uint16_t> seed_list;  // copy seeds worth walking
   // The filling search's own: a hash of each record's output, the copy
   // seeds found and a table that finds equal ones.
   std::vector<uint64_t> record_hash;
@@ -216,6 +216,9 @@ struct RunGroups {
   uint16_t deletions = 0;     // transitions writing epsilon, first
   uint16_t direct = 0;        // then those fed one by one (see RunIndex)
   uint32_t labels_begin = 0;  // into RunIndex::label_offsets_
+  // The state every transition grouped by label goes to, when they all go
+  // to one (an edit model's edits go to the state of one more edit).
+  TableIndex labelled_target = NO_POSITION;
 };
 
 // Lazily built groups of the error model's large runs, by first record.
@@ -275,7 +278,7 @@ class RunIndex {
 // full.
 class StateSummaries {
  public:
-  static constexpr size_t kMaxBytes = size_t(1) << 20;
+  static constexpr size_t kMaxBytes = size_t(256) << 10;
 
   enum : uint8_t {
     kEpsilons = 1,  // some state reached has epsilon or flag transitions
@@ -341,11 +344,11 @@ struct SpellerSearch {
   Scratch scratch;
   size_t cache_bytes = 0;  // memory the filled cache entries take
   // For a cache entry (first symbol, high half) and the lexicon number of a
-  // word's second symbol (low half): the entry's first-step nodes that such
-  // a word needs. A node in a copy state whose lexicon state cannot read the
-  // second symbol leads nowhere for it; the lists are counted in
-  // cache_bytes.
-  std::unordered_map<uint32_t, std::vector<uint32_t>> seeds_by_second;
+  // word's second symbol (low half): the entry's copy seeds that such a word
+  // needs (a copy seed whose lexicon state cannot read the second symbol
+  // leads nowhere for it), for entries of at most 65536 copy seeds. The
+  // lists are counted in cache_bytes.
+  std::unordered_map<uint32_t, std::vector<uint16_t>> seeds_by_second;
 
   explicit SpellerSearch(Speller& s);
 };

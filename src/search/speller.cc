@@ -246,7 +246,9 @@ bool Speller::init_input(char* word) {
     cover_cache(*this);
     input.push_back(m);
   }
-  if (mutator != nullptr) {
+  // Another speller that shares the error model may have added symbols.
+  if (mutator != nullptr &&
+      alphabet_translator.size() < mutator->get_key_table()->size()) {
     build_alphabet_translator();
     cover_cache(*this);
   }

@@ -145,6 +145,27 @@ class TableReader {
   // or not p has one.
   TableIndex run_start(TableIndex p, SymbolId s) const { return next(p, s); }
 
+  // Transition record r as one read: its input and the next record's input
+  // (NO_SYMBOL past the end), its target and weight. False past the end.
+  struct Record {
+    SymbolId input;
+    SymbolId next_input;
+    TableIndex target;
+    float weight;
+  };
+  VELK_SEARCH_INLINE bool read_record(TableIndex r, Record* out) const {
+    if (r >= transition_size_) return false;
+    const char* p = transitions_ + size_t(r) * TRANSITION_RECORD_SIZE;
+    out->input = velk_deref<unsigned short>(p);
+    out->target = velk_deref<unsigned int>(p + 4);
+    out->weight = velk_deref<float>(p + 8);
+    out->next_input =
+        r + 1 < transition_size_
+            ? velk_deref<unsigned short>(p + TRANSITION_RECORD_SIZE)
+            : NO_SYMBOL;
+    return true;
+  }
+
   // The `count` index records from record i on, or null when they do not
   // all lie in the table.
   const char* index_records(TableIndex i, size_t count) const {
