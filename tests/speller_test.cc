@@ -1566,6 +1566,18 @@ TEST(SpellerCycles, InsertionIntoALoopingLexiconEnds) {
   EXPECT_TRUE(f.check("aaaa"));
 }
 
+// One final state that copies `letters` and inserts `inserted` at weight
+// 1, as often as it likes.
+Automaton insertion_loop_model(const std::vector<std::string>& letters,
+                               const std::string& inserted) {
+  Automaton err;
+  err.add_state();
+  err.set_final(0);
+  for (const std::string& c : letters) err.add_arc(0, c, c, 0);
+  err.add_arc(0, "", inserted, 0, 1.0f);
+  return err;
+}
+
 // A flag set, an epsilon back to the state before it, and a flag that
 // requires it: the path returns to state 1 with another flag state, so the
 // return is no cycle, and "a" is accepted there.
@@ -1605,12 +1617,7 @@ TEST(SpellerCycles, ACycleWithOutputRunsToTheLimit) {
   lex.add_arc(1, "a", "a", 2);
   lex.add_arc(2, "x", "x", 2);
   lex.set_final(2);
-  Automaton err;
-  err.add_state();
-  err.set_final(0);
-  err.add_arc(0, "a", "a", 0);
-  err.add_arc(0, "x", "x", 0);
-  err.add_arc(0, "", "x", 0, 1.0f);
+  Automaton err = insertion_loop_model({"a", "x"}, "x");
   struct Case {
     const char* word;
     int nbest;
@@ -1649,11 +1656,7 @@ TEST(SpellerCycles, AnEndlessFirstStepLeavesTheEntryUncached) {
   lex.add_arc(0, "a", "a", 1);
   lex.add_arc(1, "b", "b", 2);
   lex.set_final(2);
-  Automaton err;
-  err.add_state();
-  err.set_final(0);
-  for (const char* c : {"a", "b", "x"}) err.add_arc(0, c, c, 0);
-  err.add_arc(0, "", "x", 0, 1.0f);
+  Automaton err = insertion_loop_model({"a", "b", "x"}, "x");
   SpellerFixture f(&err, lex);
   const Results expected = {{"ab", 0.0f}, {"xab", 1.0f}, {"xxab", 2.0f}};
   EXPECT_EQ(f.correct("ab", 0, 2.0f), expected);
