@@ -11,6 +11,9 @@ must_export=(
   "velk_ol::Speller::correct[abi:cxx11](char*, int, float, float, float)"
   "velk_ol::Speller::Speller(velk_ol::Transducer*, velk_ol::Transducer*)"
   "velk_ol::Transducer::lookup[abi:cxx11](char*)"
+  "velk_ol::Transducer::lookup[abi:cxx11](char*, unsigned long, bool*)"
+  "velk_ol::Speller::analyse[abi:cxx11](char*, int, unsigned long, bool*)"
+  "velk_ol::ZVelkTreller::set_analysis_limit(unsigned long)"
   "velk_ol::Transducer::Transducer(char*, unsigned long)"
   "velk_ol::stringify(std::vector<std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >, std::allocator<std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > > >*, std::vector<unsigned short, std::allocator<unsigned short> >&)"
   "velk_ol::nByte_utf8(unsigned char)"
@@ -31,6 +34,7 @@ must_not_export=(
   "velk_ol::TreeNode::TreeNode(std::vector<short"
   "velk_ol::TransducerAlphabet::process_symbol("
   "velk_ol::Transducer::Transducer(char**, char const*)"
+  "velk_ol::search::"
   "extract_to_mem"
   "validate_automaton_id"
 )
