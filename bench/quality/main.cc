@@ -136,9 +136,10 @@ void print_row(const std::string& name, const velk_bench::EngineReport& r) {
   auto pct = [&](size_t n) { return r.words ? 100.0 * n / r.words : 0.0; };
   std::printf(
       "| %-9s | %5.1f%% | %5.1f%% | %5.1f%% | %6zu | %8.3f | %8.3f | %10.0f "
-      "| %8.1f | %7.1f |\n",
+      "| %10.0f | %8.1f | %8.1f |\n",
       name.c_str(), pct(r.within1), pct(r.within5), pct(r.within10), r.empty,
-      r.median_ms, r.p99_ms, r.checks_per_second, r.load_ms, r.peak_mib);
+      r.median_ms, r.p99_ms, r.checks_per_second, r.shuffled_checks_per_second,
+      r.load_ms, r.peak_mib);
 }
 
 }  // namespace
@@ -172,9 +173,9 @@ int main(int argc, char** argv) {
       limits.queue_limit, limits.weight_limit, limits.beam, limits.time_cutoff);
   std::printf(
       "| engine    | acc@1  | acc@5  | acc@10 | no sug | med ms   | p99 ms   "
-      "| checks/s   | load ms  | peak MiB |\n"
+      "| checks/s   | shuffled/s | load ms  | peak MiB |\n"
       "|-----------|--------|--------|--------|--------|----------|----------"
-      "|------------|----------|----------|\n");
+      "|------------|------------|----------|----------|\n");
   std::fflush(stdout);
   int failures = 0;
   for (const std::string& name : options.engines) {
