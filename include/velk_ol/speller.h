@@ -236,12 +236,10 @@ struct VELK_OL_API CacheContainer {
   StringWeightVector single_symbol_results;
   // True until the first-step states are filled.
   bool unfilled;
-  // True once the result list a correction answers from is filled (the
-  // empty word's in entry 0, the one-symbol word's in the others);
-  // build_cache fills both lists. A correction of a longer word fills only
-  // the first-step states, and a word of no or one symbol its own list:
-  // held for every first symbol, both lists made the cache three times
-  // larger.
+  // True once the two result lists are filled. A correction of a longer
+  // word fills only the first-step states; the lists follow when a word of
+  // no or one symbol asks for them, or through build_cache (held for every
+  // first symbol, they made the cache three times larger).
   bool has_results;
   // True for an entry that is never filled: the states after its first
   // symbol are endless (a cycle that consumes no input and produces output

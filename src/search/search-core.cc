@@ -1049,13 +1049,8 @@ class Search {
         if (halted) return;
       }
       if (T == Task::kFill) {
-        if (speller->mutator->is_final(node.mutator) &&
-            speller->lexicon->is_final(node.lexicon)) {
-          const float w = (node.weight + ex_.lex->final_weight(node.lexicon)) +
-                          ex_.mut->final_weight(node.mutator);
-          keep_lowest(node.input_index == 0 ? *results : *one_consumed,
-                      text_of(ref, 0, n_), w, nullptr);
-        }
+        fill_result(ref, 0, node.mutator, node.lexicon, node.input_index,
+                    node.weight);
         if (node.input_index == 1) {
           seeds_out->push_back(ref);
         } else if (n_ > 0 && node.input_index == 0) {
