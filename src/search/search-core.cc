@@ -294,7 +294,7 @@ void StateSummaries::build(TableIndex p, Slot* slot) {
   slot->state = p;
   slot->first = uint32_t(labels_.size());
   auto add_label = [&](SymbolId y) {
-    Label label{y, 0, 0, lex.first_on(p, y), {0, 0}};
+    Label label{y, 0, 0, lex.first_on(p, y), 0};
     for (TableIndex r = label.run; lex.input(r) == y; ++r) {
       add_state(lex.target(r), &label);
     }
@@ -316,7 +316,7 @@ void StateSummaries::add_state(TableIndex q, Label* label) const {
   const TableReader& lex = *lexicon_;
   if (lex.first_epsilon_or_flag(q) != kNoRun) label->flags |= kEpsilons;
   if (lex.is_final(q)) label->flags |= kFinal;
-  auto set = [&](SymbolId z) { label->mask[(z >> 6) & 1] |= 1ull << (z & 63); };
+  auto set = [&](SymbolId z) { label->mask |= uint64_t(1) << (z & 63); };
   if (q + 1 >= kTransitionBase) {
     const SymbolId only = lex.only_label(q);
     if (only != NO_SYMBOL) set(only);

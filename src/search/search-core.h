@@ -278,7 +278,7 @@ class RunIndex {
 // full.
 class StateSummaries {
  public:
-  static constexpr size_t kMaxBytes = size_t(256) << 10;
+  static constexpr size_t kMaxBytes = size_t(512) << 10;
 
   enum : uint8_t {
     kEpsilons = 1,  // some state reached has epsilon or flag transitions
@@ -288,11 +288,11 @@ class StateSummaries {
     SymbolId label;
     uint8_t flags;
     uint8_t unused;
-    TableIndex run;    // the first record of the run on `label`
-    uint64_t mask[2];  // bit z % 128 for every label z of the states
-                       // reached (below the lexicon's symbol count)
+    TableIndex run;  // the first record of the run on `label`
+    uint64_t mask;   // bit z % 64 for every label z of the states reached
+                     // (below the lexicon's symbol count)
   };
-  static_assert(sizeof(Label) == 24, "summaries are meant to be small");
+  static_assert(sizeof(Label) == 16, "summaries are meant to be small");
 
   // `max_bytes` bounds the memory the summaries take (kMaxBytes unless a
   // test wants to see them dropped).
@@ -310,7 +310,7 @@ class StateSummaries {
   static bool may_go_on(const Label& label, SymbolId t, bool end) {
     if (label.flags & kEpsilons) return true;
     if (end) return (label.flags & kFinal) != 0;
-    return (label.mask[(t >> 6) & 1] >> (t & 63)) & 1;
+    return (label.mask >> (t & 63)) & 1;
   }
 
  private:
