@@ -176,7 +176,8 @@ void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols) {
 
 const RunGroups* RunIndex::groups(const TableReader& mutator,
                                   const SymbolNumberVector& translator,
-                                  SymbolId mutator_identity, TableIndex r0,
+                                  SymbolId mutator_identity,
+                                  CopyStates* copy_states, TableIndex r0,
                                   SymbolId read) {
   if (r0 >= slot_.size()) return nullptr;
   uint32_t& slot = slot_[r0];
@@ -188,7 +189,7 @@ const RunGroups* RunIndex::groups(const TableReader& mutator,
   while (mutator.input(end) == read) ++end;
   const uint32_t count = end - r0;
   if (count < kMinGroupedRun || count > 0xFFFF) return nullptr;
-  if (bytes() + count * sizeof(uint32_t) + symbols_ * sizeof(uint16_t) >
+  if (bytes() + count * sizeof(uint32_t) + 2 * symbols_ * sizeof(uint16_t) >
       kMaxBytes) {
     return nullptr;
   }
@@ -218,19 +219,21 @@ const RunGroups* RunIndex::groups(const TableReader& mutator,
   g.labels_begin = uint32_t(label_offsets_.size());
   records_.insert(records_.end(), deletions.begin(), deletions.end());
   records_.insert(records_.end(), direct.begin(), direct.end());
+  // Per label: first the transitions into a copy state, then the others.
   uint16_t offset = 0;
   label_offsets_.push_back(0);
-  bool first = true;
   for (SymbolId y = 1; y < symbols_; ++y) {
-    for (uint32_t r : by_label[y]) {
-      const TableIndex target = mutator.target(r);
-      if (first) g.labelled_target = target;
-      if (target != g.labelled_target) g.labelled_target = NO_POSITION;
-      first = false;
+    for (int copies = 1; copies >= 0; --copies) {
+      for (uint32_t r : by_label[y]) {
+        const bool into_copy = copy_states != nullptr &&
+                               copy_states->is_copy_state(mutator.target(r));
+        if (into_copy == bool(copies)) {
+          records_.push_back(r);
+          ++offset;
+        }
+      }
+      label_offsets_.push_back(offset);
     }
-    records_.insert(records_.end(), by_label[y].begin(), by_label[y].end());
-    offset = uint16_t(offset + by_label[y].size());
-    label_offsets_.push_back(offset);
   }
   groups_.push_back(g);
   slot = uint32_t(groups_.size());
@@ -430,6 +433,7 @@ class Expander {
   short* flag_work = nullptr;           // flag_width values
   RunIndex* runs = nullptr;             // null: runs are never grouped
   StateSummaries* summaries = nullptr;  // the lexicon's, for grouped runs
+  CopyStates* copy_states = nullptr;    // the error model's, for grouped runs
 
   bool under(float w) const { return limit == nullptr || w <= *limit; }
 
@@ -577,7 +581,7 @@ class Expander {
     const SymbolId echoed = echo ? translate((*input)[f.input_index]) : 0;
     if (grouped && runs != nullptr && translator != nullptr) {
       const RunGroups* g =
-          runs->groups(*mut, *translator, mut_identity, r0, read);
+          runs->groups(*mut, *translator, mut_identity, copy_states, r0, read);
       if (g != nullptr) {
         grouped_run(f, *g, next_input, echo, echoed, emit);
         return;
@@ -614,21 +618,18 @@ class Expander {
     if (summaries != nullptr) {
       uint32_t count;
       const StateSummaries::Label* labels = summaries->find(f.lexicon, &count);
-      if (g.labelled_target != NO_POSITION &&
-          emit.copy_walks(g.labelled_target, next_input)) {
-        // Every labelled transition goes into one copy state: only the
-        // labels whose states can take the next step need looking at.
-        for (uint32_t k = 0; k < count; ++k) {
-          if (emit.copy_walk_goes_on(labels[k], next_input)) {
-            copy_edits(f, g, labels[k].label, labels[k].run, next_input,
-                       g.labelled_target, emit);
-          }
-        }
-        return;
-      }
       for (uint32_t k = 0; k < count; ++k) {
-        labelled(f, g, labels[k].label, labels[k].run, next_input, emit,
-                 &labels[k]);
+        const StateSummaries::Label& label = labels[k];
+        uint32_t copies, others, end;
+        runs->label_ranges(g, label.label, &copies, &others, &end);
+        // Edits into a copy state whose lexicon states cannot take the next
+        // step are dropped unread.
+        if (copies != others && !emit.copy_walk_goes_on(label, next_input)) {
+          copies = others;
+        }
+        if (copies == end) continue;
+        label_edits(f, label.label, label.run, next_input, copies, others, end,
+                    emit);
       }
       return;
     }
@@ -652,16 +653,24 @@ class Expander {
     }
   }
 
-  // The run's transitions that write lexicon symbol y, all into copy state
-  // m, each with the lexicon run at rl: into copy walks.
+  // The run's transitions that write lexicon symbol y, at positions [from,
+  // to) of its records, those into a copy state before `others`, each with
+  // the lexicon run on y at rl.
   template <class Emit>
-  void copy_edits(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
-                  uint32_t next_input, TableIndex m, Emit& emit) const {
-    uint32_t from, to;
-    runs->label_range(g, y, &from, &to);
-    const uint32_t* all = runs->records(g) - g.begin;
+  void label_edits(const From& f, SymbolId y, TableIndex rl,
+                   uint32_t next_input, uint32_t from, uint32_t others,
+                   uint32_t to, Emit& emit) const {
+    const uint32_t* all = runs->records();
     for (uint32_t k = from; k < to; ++k) {
-      const float w1 = f.weight + mut->weight(all[k]);
+      const TableIndex r = all[k];
+      const TableIndex m = mut->target(r);
+      const float w1 = f.weight + mut->weight(r);
+      if (k >= others || !emit.copy_walks(m, next_input)) {
+        lexicon_run(f, rl, y, y, m, next_input, w1, emit);
+        continue;
+      }
+      // Straight into a copy walk: the correction's common case of an edit
+      // that uses up the error model's last one.
       for (TableIndex q = rl; lex->input(q) == y; ++q) {
         const float w = w1 + lex->weight(q);
         if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
@@ -673,33 +682,10 @@ class Expander {
   // run at rl.
   template <class Emit>
   void labelled(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
-                uint32_t next_input, Emit& emit,
-                const StateSummaries::Label* summary = nullptr) const {
-    uint32_t from, to;
-    runs->label_range(g, y, &from, &to);
-    if (from == to) return;
-    // The summary may tell that no state reached can take the next step:
-    // edits into a copy state are then dropped unread.
-    const bool goes_on =
-        summary == nullptr || emit.copy_walk_goes_on(*summary, next_input);
-    const uint32_t* all = runs->records(g) - g.begin;
-    for (uint32_t k = from; k < to; ++k) {
-      const TableIndex r = all[k];
-      const TableIndex m = mut->target(r);
-      if (!emit.copy_walks(m, next_input)) {
-        lexicon_run(f, rl, y, y, m, next_input, f.weight + mut->weight(r),
-                    emit);
-        continue;
-      }
-      if (!goes_on) continue;
-      // Straight into a copy walk: the correction's common case of an edit
-      // that uses up the error model's last one.
-      const float w1 = f.weight + mut->weight(r);
-      for (TableIndex q = rl; lex->input(q) == y; ++q) {
-        const float w = w1 + lex->weight(q);
-        if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
-      }
-    }
+                uint32_t next_input, Emit& emit) const {
+    uint32_t copies, others, end;
+    runs->label_ranges(g, y, &copies, &others, &end);
+    label_edits(f, y, rl, next_input, copies, others, end, emit);
   }
 };
 
@@ -1120,6 +1106,8 @@ class Search {
   // input_index, can take its first step.
   bool walk_goes_on(const StateSummaries::Label& label,
                     uint32_t input_index) const {
+    // Only a correction walks: any other search keeps every child.
+    if constexpr (T != Task::kCorrect) return true;
     if (input_index == n_) return StateSummaries::may_go_on(label, 0, true);
     const SymbolId t = sc_.lexicon_input[input_index];
     if (t == NO_SYMBOL) return false;
@@ -1580,6 +1568,7 @@ Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
     ex.mut_unknown = s.mutator->get_unknown();
     ex.runs = &ss.runs;
     ex.summaries = &ss.summaries;
+    ex.copy_states = &ss.copy_states;
   }
   ex.flag_width = s.get_state_size();
   ss.scratch.flag_work.assign(ex.flag_width + 1, 0);

@@ -216,9 +216,6 @@ struct RunGroups {
   uint16_t deletions = 0;     // transitions writing epsilon, first
   uint16_t direct = 0;        // then those fed one by one (see RunIndex)
   uint32_t labels_begin = 0;  // into RunIndex::label_offsets_
-  // The state every transition grouped by label goes to, when they all go
-  // to one (an edit model's edits go to the state of one more edit).
-  TableIndex labelled_target = NO_POSITION;
 };
 
 // Lazily built groups of the error model's large runs, by first record.
@@ -238,17 +235,23 @@ class RunIndex {
   // null when the run is walked as it is.
   const RunGroups* groups(const TableReader& mutator,
                           const SymbolNumberVector& translator,
-                          SymbolId mutator_identity, TableIndex r0,
-                          SymbolId read);
+                          SymbolId mutator_identity, CopyStates* copy_states,
+                          TableIndex r0, SymbolId read);
   const uint32_t* records(const RunGroups& g) const {
     return records_.data() + g.begin;
   }
-  // Transitions of the run that write lexicon symbol y (1 <= y < symbols).
-  void label_range(const RunGroups& g, SymbolId y, uint32_t* from,
-                   uint32_t* to) const {
-    const uint16_t* offsets = label_offsets_.data() + g.labels_begin;
-    *from = g.begin + g.deletions + g.direct + offsets[y - 1];
-    *to = g.begin + g.deletions + g.direct + offsets[y];
+  const uint32_t* records() const { return records_.data(); }
+  // Transitions of the run that write lexicon symbol y (1 <= y < symbols):
+  // those into a copy state (see CopyStates) in [*copies, *others), the
+  // others in [*others, *end), as positions in the records.
+  void label_ranges(const RunGroups& g, SymbolId y, uint32_t* copies,
+                    uint32_t* others, uint32_t* end) const {
+    const uint16_t* offsets =
+        label_offsets_.data() + g.labels_begin + 2 * (size_t(y) - 1);
+    const uint32_t base = g.begin + g.deletions + g.direct;
+    *copies = base + offsets[0];
+    *others = base + offsets[1];
+    *end = base + offsets[2];
   }
   SymbolId symbols() const { return symbols_; }
   size_t bytes() const {
