@@ -293,11 +293,11 @@ class VELK_OL_API Speller {
   std::unique_ptr<search::SpellerSearch> search_;
 
   // Bound on the memory of the first-symbol cache. An entry of the default
-  // English speller takes about 150 KiB, half of it for the result lists of
-  // the words of no or one symbol; past the bound further entries are not
-  // kept, and their words are searched from the start state, which costs
-  // time, not results.
-  static constexpr size_t kMaxCacheBytes = size_t(8) << 20;
+  // English speller takes about 45 KiB (some two thousand states in compact
+  // form), so the bound holds some ninety first symbols, more than the
+  // letters of both cases; past it further entries are not kept, and their
+  // words are searched from the start state, which costs time, not results.
+  static constexpr size_t kMaxCacheBytes = size_t(4) << 20;
 
   Speller(Transducer* mutator, Transducer* lexicon);
   VELK_OL_LOCAL ~Speller();

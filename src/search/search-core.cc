@@ -774,12 +774,7 @@ class Search {
     for (SymbolId m : *ex_.input) sc_.lexicon_input.push_back(ex_.translate(m));
     if constexpr (T == Task::kCorrect) {
       seeds_left_ = seeds_ != nullptr ? uint32_t(seeds_->size()) : 0;
-      if (entry != nullptr) {
-        copy_seeds_ = copy_seeds_for_word();
-        copy_left_ =
-            uint32_t(copy_seeds_ != nullptr ? copy_seeds_->size()
-                                            : entry->copy_seeds.size());
-      }
+      copy_left_ = entry != nullptr ? uint32_t(entry->copy_seeds.size()) : 0;
       run_windowed();
     } else {
       seeds_left_ = seeds_ != nullptr ? uint32_t(seeds_->size()) : 0;
@@ -812,42 +807,6 @@ class Search {
       return true;
     }
     return false;
-  }
-
-  // The cache entry's copy seeds that the word needs: those whose lexicon
-  // state can read the word's second symbol (the lexicon alone reads the
-  // rest of the word from there). Kept per first and second symbol while
-  // the cache has room. Null: all of them.
-  const std::vector<uint16_t>* copy_seeds_for_word() {
-    const std::vector<CopySeed>& all = entry->copy_seeds;
-    if (input_has_runtime_symbols_ || n_ < 2 || all.size() > 65536) {
-      return nullptr;
-    }
-    const SymbolId t = sc_.lexicon_input[1];
-    const uint32_t key = uint32_t((*ex_.input)[0]) << 16 | t;
-    auto found = space->seeds_by_second.find(key);
-    if (found != space->seeds_by_second.end()) return &found->second;
-    std::vector<uint16_t>& out = sc_.seed_list;
-    out.clear();
-    const TableReader& lex = *ex_.lex;
-    const size_t kAhead = 16;
-    for (size_t k = 0; k < all.size(); ++k) {
-      if (k + kAhead < all.size()) {
-        lex.prefetch(all[k + kAhead].lexicon, t, false);
-      }
-      const TableIndex l = all[k].lexicon;
-      const bool reads = lex.first_on(l, t) != kNoRun ||
-                         (t >= ex_.lex_symbols &&
-                          (lex.first_on(l, ex_.lex_unknown) != kNoRun ||
-                           lex.first_on(l, ex_.lex_identity) != kNoRun));
-      if (reads) out.push_back(uint16_t(k));
-    }
-    const size_t bytes = out.size() * sizeof(uint16_t) + 64;
-    if (space->cache_bytes + bytes > Speller::kMaxCacheBytes) return &out;
-    space->cache_bytes += bytes;
-    std::vector<uint16_t>& kept = space->seeds_by_second[key];
-    kept.assign(out.begin(), out.end());
-    return &kept;
   }
 
   // Starts the walk of copy seed k of the entry.
@@ -902,9 +861,7 @@ class Search {
           for (size_t started = 0; started < kWalkAhead && copy_left_ > 0;
                ++started) {
             if (step_budget_spent()) break;
-            --copy_left_;
-            start_copy_seed(copy_seeds_ != nullptr ? (*copy_seeds_)[copy_left_]
-                                                   : copy_left_);
+            start_copy_seed(--copy_left_);
           }
           walk_queue(kWalkAhead);
           continue;
@@ -1545,7 +1502,6 @@ class Search {
   unsigned long long pushes_ = 0;
   const std::vector<uint32_t>* seeds_ = nullptr;
   uint32_t seeds_left_ = 0;
-  const std::vector<uint16_t>* copy_seeds_ = nullptr;  // null: all
   uint32_t copy_left_ = 0;
 };
 

@@ -35,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "table-reader.h"
@@ -149,7 +148,6 @@ struct Scratch {
   std::vector<WalkOrigin> walk_origins;
   std::vector<float> copy_weights;  // copy tables, one weight per position
   std::vector<std::pair<TableIndex, uint32_t>> copy_tables;  // state, start
-  std::vector<uint16_t> seed_list;  // copy seeds worth walking
   // The filling search's own: a hash of each record's output, the copy
   // seeds found and a table that finds equal ones.
   std::vector<uint64_t> record_hash;
@@ -346,12 +344,6 @@ struct SpellerSearch {
   StateSummaries summaries;
   Scratch scratch;
   size_t cache_bytes = 0;  // memory the filled cache entries take
-  // For a cache entry (first symbol, high half) and the lexicon number of a
-  // word's second symbol (low half): the entry's copy seeds that such a word
-  // needs (a copy seed whose lexicon state cannot read the second symbol
-  // leads nowhere for it), for entries of at most 65536 copy seeds. The
-  // lists are counted in cache_bytes.
-  std::unordered_map<uint32_t, std::vector<uint16_t>> seeds_by_second;
 
   explicit SpellerSearch(Speller& s);
 };
