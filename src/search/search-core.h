@@ -13,6 +13,14 @@
 // part, which symbols a path collects, what a final state does, which limit
 // applies and how a revisited configuration is treated (search-core.cc).
 //
+// The correction does most of its work in two places, each with a shortcut.
+// Once the error model is in a copy state (CopyStates; an edit model whose
+// edits are used up), the rest of the word is read by the lexicon alone: a
+// copy walk, which makes no records and keeps its table reads in flight in
+// a queue. Edit states expand their large runs (RunIndex) from the labels of
+// the lexicon state (StateSummaries), and an edit into a copy state whose
+// next step the lexicon cannot take is dropped unread.
+//
 // Termination. A configuration is the input position, both states and the
 // flag state. A step that consumes no input and returns to a configuration
 // that the path stood on since it last consumed input (a cycle) is dropped
@@ -23,11 +31,15 @@
 // unguarded search would either prune this path or never end). A cycle that
 // collects symbols and raises the weight is followed: under a weight limit
 // it ends where the limit does. Searches whose limit can never fall below
-// the greatest finite float (lookup, check, analysis, a correction without
-// any limit) drop every such cycle whose weight stays below 2^103: adding
+// the greatest finite float (check, analysis, a correction without any
+// limit) drop every such cycle whose weight stays below 2^103: adding
 // weights below that to any finite weight never reaches infinity, so the
-// unguarded search would run around the cycle forever. Every search is also
-// bounded by kMaxSearchRecords.
+// unguarded search would run around the cycle forever; lookup, which prunes
+// nothing, drops every cycle. The first-symbol cache's filling search has no
+// limit: when it meets a cycle that collects symbols and raises the weight,
+// the states after the first symbol are endless, and it gives up (the entry
+// stays uncached; the correction then searches from the start state under
+// its own limits). Every search is also bounded by kMaxSearchRecords.
 #ifndef VELK_SEARCH_SEARCH_CORE_H
 #define VELK_SEARCH_SEARCH_CORE_H
 
@@ -47,8 +59,8 @@ namespace search {
 // reaches it stops as if its time had run out and returns what it has
 // found. It only guards against transducers whose searches have no useful
 // end (exponentially many paths, or cycles that produce output under no
-// limit); the default English speller creates at most a few ten thousand
-// records per word. 2^22 records are 96 MiB.
+// limit); the default English speller creates at most some two thousand
+// records per word, with or without limits. 2^22 records are 96 MiB.
 const uint32_t kMaxSearchRecords = 1u << 22;
 
 // No parent: a start node.
