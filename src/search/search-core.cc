@@ -63,15 +63,32 @@ size_t CachedFirstStep::bytes() const {
          copy_states.capacity() * sizeof(TableIndex);
 }
 
+namespace {
+
+// Releases a working vector that a search far larger than usual left large.
+template <class T>
+void release_if_above(std::vector<T>& v, size_t kept_elements) {
+  if (v.capacity() > kept_elements) std::vector<T>().swap(v);
+}
+
+}  // namespace
+
 void Scratch::trim() {
   // A search far larger than usual (a hostile file, a search without
-  // limits) should not keep its memory for the rest of the speller's life.
-  const size_t kKeptRecords = size_t(1) << 16;
-  if (records.capacity() > kKeptRecords) {
-    std::vector<PathRecord>().swap(records);
-    std::vector<uint32_t>().swap(record_flags);
-    std::vector<uint32_t>().swap(stack);
-    std::vector<WalkEntry>().swap(walk);
+  // limits) should not keep its memory for the rest of the speller's life;
+  // an ordinary correction of the default English speller stays far below
+  // (some two thousand records, six thousand walks).
+  const size_t kKept = size_t(1) << 16;
+  release_if_above(records, kKept);
+  release_if_above(record_flags, kKept);
+  release_if_above(stack, kKept);
+  release_if_above(walk, kKept);
+  release_if_above(walk_origins, kKept);
+  release_if_above(record_hash, kKept);
+  release_if_above(copy_seeds, kKept);
+  release_if_above(copy_seed_flags, kKept);
+  release_if_above(copy_seed_slots, 2 * kKept);
+  if (flags.bytes() > kKept * sizeof(short)) {
     flags.reset(flags.width());
     flags.shrink();
   }
