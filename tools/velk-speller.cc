@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "speller-cli/app.h"
-#include "speller-cli/archive-lookup.h"
+#include "archive-lookup.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

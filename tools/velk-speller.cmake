@@ -9,13 +9,9 @@ add_library(velk_speller_cli STATIC ${VELK_SPELLER_CLI_SOURCES})
 target_include_directories(velk_speller_cli PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/speller-cli)
 target_link_libraries(velk_speller_cli
-  PUBLIC velktrell
+  PUBLIC velktrell velk_wordcheck
   PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json)
-# Where -d NAME looks after VELKTRELL_PATH: the installed data directory,
-# then the build tree's, where the default English speller is built.
 target_compile_definitions(velk_speller_cli PRIVATE
-  VELK_SPELLER_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/velktrell"
-  VELK_SPELLER_BUILD_DATA_DIR="${PROJECT_BINARY_DIR}/data"
   VELK_SPELLER_VERSION="${PROJECT_VERSION}")
 
 add_executable(velk-speller ${CMAKE_CURRENT_LIST_DIR}/velk-speller.cc)
@@ -31,7 +27,8 @@ if(VELK_BUILD_TESTS)
        ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests/*.cc)
   add_executable(velk_speller_cli_tests ${VELK_SPELLER_CLI_TEST_SOURCES})
   target_include_directories(velk_speller_cli_tests PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests)
+    ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests
+    ${PROJECT_SOURCE_DIR}/wordcheck/tests)
   target_link_libraries(velk_speller_cli_tests PRIVATE
     velk_speller_cli velk_writer LibArchive::LibArchive
     PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json GTest::gtest_main)

@@ -6,25 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace velk_speller {
+#include "search-limits.h"
 
-// Interactive defaults: ten suggestions, found within half a second of
-// processor time per search, with no weight limit and no beam. The values
-// "-n 0 -w -1 -b -1 -t 0" lift every limit.
-constexpr uint64_t kDefaultQueueLimit = 10;
-constexpr float kDefaultWeightLimit = -1.0f;
-constexpr float kDefaultBeam = -1.0f;
-constexpr float kDefaultTimeCutoffSeconds = 0.5f;
+namespace velk_speller {
 
 // The archive used when neither ARCHIVE nor -d is given.
 constexpr const char* kDefaultDictionary = "en-US";
-
-struct SearchLimits {
-  uint64_t queue_limit = kDefaultQueueLimit;
-  float weight_limit = kDefaultWeightLimit;
-  float beam = kDefaultBeam;
-  float time_cutoff = kDefaultTimeCutoffSeconds;
-};
 
 enum class Mode {
   kWords,  // one word a line, readable or JSON answers

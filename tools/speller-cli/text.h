@@ -1,6 +1,4 @@
-// text.h: the Unicode work of the command-line speller, done with ICU:
-// UTF-8 validation, case patterns and case mapping, and splitting running
-// text into the words to check.
+// text.h: splitting running text into the words to check, done with ICU.
 #ifndef VELK_SPELLER_CLI_TEXT_H
 #define VELK_SPELLER_CLI_TEXT_H
 
@@ -8,35 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "unicode-text.h"
+
 namespace velk_speller {
-
-// True when `text` is well-formed UTF-8 (no surrogates, no overlong forms).
-bool IsValidUtf8(const std::string& text);
-
-enum class CasePattern {
-  kLower,  // no uppercase letter (also words without letters)
-  kTitle,  // first letter upper (or title) case, every other letter lower
-  kUpper,  // at least two letters, all of them upper case
-  kMixed,  // anything else, e.g. "iPhone", "McDonald"
-};
-
-// Case mapping in one locale; an empty or unknown locale name maps with the
-// root rules.
-class CaseMapper {
- public:
-  explicit CaseMapper(const std::string& locale = "");
-  CasePattern Pattern(const std::string& word) const;
-  std::string Lower(const std::string& word) const;
-  std::string Upper(const std::string& word) const;
-  // Title-cases the first letter and leaves the rest as it is.
-  std::string TitleFirst(const std::string& word) const;
-  // Gives `word` the case pattern `pattern`; kLower and kMixed leave it as it
-  // is (a suggestion such as "Paris" for "parsi" keeps its own case).
-  std::string Apply(CasePattern pattern, const std::string& word) const;
-
- private:
-  std::string locale_;
-};
 
 enum class TokenKind {
   kWord,

@@ -1,8 +1,8 @@
 // word-checker.h: the questions the command-line speller asks about single
 // words, behind an interface so that the protocol, tokenizing and case logic
 // can run over a fake in tests and over a loaded archive in the program.
-#ifndef VELK_SPELLER_CLI_WORD_CHECKER_H
-#define VELK_SPELLER_CLI_WORD_CHECKER_H
+#ifndef VELK_WORDCHECK_WORD_CHECKER_H
+#define VELK_WORDCHECK_WORD_CHECKER_H
 
 #include <string>
 #include <vector>
@@ -38,4 +38,4 @@ class WordChecker {
 
 }  // namespace velk_speller
 
-#endif  // VELK_SPELLER_CLI_WORD_CHECKER_H
+#endif  // VELK_WORDCHECK_WORD_CHECKER_H

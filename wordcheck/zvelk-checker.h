@@ -1,12 +1,12 @@
 // zvelk-checker.h: the WordChecker over a loaded zvelk speller archive.
-#ifndef VELK_SPELLER_CLI_ZVELK_CHECKER_H
-#define VELK_SPELLER_CLI_ZVELK_CHECKER_H
+#ifndef VELK_WORDCHECK_ZVELK_CHECKER_H
+#define VELK_WORDCHECK_ZVELK_CHECKER_H
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "search-limits.h"
 #include "word-checker.h"
 
 namespace velk_ol {
@@ -41,4 +41,4 @@ class ZVelkChecker : public WordChecker {
 
 }  // namespace velk_speller
 
-#endif  // VELK_SPELLER_CLI_ZVELK_CHECKER_H
+#endif  // VELK_WORDCHECK_ZVELK_CHECKER_H

@@ -4,15 +4,15 @@
 // as written a second chance in lower case (and, for UPPER, in Title case),
 // and hands suggestions back in the case pattern of the word.
 // SessionChecker accepts the words added during one session.
-#ifndef VELK_SPELLER_CLI_CASE_CHECKER_H
-#define VELK_SPELLER_CLI_CASE_CHECKER_H
+#ifndef VELK_WORDCHECK_CASE_CHECKER_H
+#define VELK_WORDCHECK_CASE_CHECKER_H
 
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "unicode-text.h"
 #include "word-checker.h"
 
 namespace velk_speller {
@@ -70,4 +70,4 @@ class SessionChecker : public WordChecker {
 
 }  // namespace velk_speller
 
-#endif  // VELK_SPELLER_CLI_CASE_CHECKER_H
+#endif  // VELK_WORDCHECK_CASE_CHECKER_H

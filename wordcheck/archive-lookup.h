@@ -1,7 +1,7 @@
 // archive-lookup.h: finds the speller archive that -d NAME (or the default
 // name) stands for.
-#ifndef VELK_SPELLER_CLI_ARCHIVE_LOOKUP_H
-#define VELK_SPELLER_CLI_ARCHIVE_LOOKUP_H
+#ifndef VELK_WORDCHECK_ARCHIVE_LOOKUP_H
+#define VELK_WORDCHECK_ARCHIVE_LOOKUP_H
 
 #include <string>
 #include <vector>
@@ -36,4 +36,4 @@ LookupResult FindArchive(const std::string& name,
 
 }  // namespace velk_speller
 
-#endif  // VELK_SPELLER_CLI_ARCHIVE_LOOKUP_H
+#endif  // VELK_WORDCHECK_ARCHIVE_LOOKUP_H

@@ -1,7 +1,7 @@
 // fake-checker.h: a WordChecker whose answers a test lists in advance, and
 // which records the words it was asked about.
-#ifndef VELK_SPELLER_CLI_TESTS_FAKE_CHECKER_H
-#define VELK_SPELLER_CLI_TESTS_FAKE_CHECKER_H
+#ifndef VELK_WORDCHECK_TESTS_FAKE_CHECKER_H
+#define VELK_WORDCHECK_TESTS_FAKE_CHECKER_H
 
 #include <map>
 #include <set>
@@ -51,4 +51,4 @@ class FakeChecker : public velk_speller::WordChecker {
 
 }  // namespace velk_speller_test
 
-#endif  // VELK_SPELLER_CLI_TESTS_FAKE_CHECKER_H
+#endif  // VELK_WORDCHECK_TESTS_FAKE_CHECKER_H
