@@ -1,8 +1,10 @@
 #include "archive-lookup.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 #ifndef VELK_SPELLER_DATA_DIR
 #error "VELK_SPELLER_DATA_DIR must name the installed data directory"
@@ -18,6 +20,17 @@ namespace {
 bool IsRegularFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + name;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -64,9 +77,7 @@ LookupResult FindArchive(const std::string& name,
 
   for (const std::string& directory : directories) {
     for (const std::string& file_name : file_names) {
-      std::string path = directory;
-      if (!path.empty() && path.back() != '/') path += '/';
-      path += file_name;
+      std::string path = JoinPath(directory, file_name);
       if (IsRegularFile(path)) {
         result.path = path;
         return result;
@@ -80,6 +91,32 @@ LookupResult FindArchive(const std::string& name,
   }
   result.error = "no speller archive of that name in " + searched;
   return result;
+}
+
+std::vector<ArchiveEntry> ListArchives(
+    const std::vector<std::string>& directories) {
+  const std::string suffix = kArchiveSuffix;
+  std::vector<ArchiveEntry> entries;
+  std::set<std::string> seen;
+  for (const std::string& directory : directories) {
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) continue;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string file_name = entry->d_name;
+      if (file_name.size() <= suffix.size() || !EndsWith(file_name, suffix))
+        continue;
+      if (!IsRegularFile(JoinPath(directory, file_name))) continue;
+      names.push_back(file_name.substr(0, file_name.size() - suffix.size()));
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (!seen.insert(name).second) continue;
+      entries.push_back({name, JoinPath(directory, name + suffix)});
+    }
+  }
+  return entries;
 }
 
 }  // namespace velk_speller

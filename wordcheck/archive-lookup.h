@@ -34,6 +34,19 @@ struct LookupResult {
 LookupResult FindArchive(const std::string& name,
                          const std::vector<std::string>& directories);
 
+// A speller archive found in the search directories.
+struct ArchiveEntry {
+  std::string name;  // the file name without the suffix, e.g. "en-US"
+  std::string path;
+};
+
+// Every NAME.zvelk regular file in `directories`, each name once: the first
+// directory that holds a name wins, as FindArchive would choose. Within a
+// directory the names come in byte order; unreadable directories are
+// skipped.
+std::vector<ArchiveEntry> ListArchives(
+    const std::vector<std::string>& directories);
+
 }  // namespace velk_speller
 
 #endif  // VELK_WORDCHECK_ARCHIVE_LOOKUP_H

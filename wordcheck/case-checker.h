@@ -3,12 +3,10 @@
 // CaseFoldingChecker gives a word in Title or UPPER case that is not accepted
 // as written a second chance in lower case (and, for UPPER, in Title case),
 // and hands suggestions back in the case pattern of the word.
-// SessionChecker accepts the words added during one session.
 #ifndef VELK_WORDCHECK_CASE_CHECKER_H
 #define VELK_WORDCHECK_CASE_CHECKER_H
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -41,31 +39,6 @@ class CaseFoldingChecker : public WordChecker {
   WordChecker* base_;
   const CaseMapper* mapper_;
   uint64_t max_suggestions_;
-};
-
-class SessionChecker : public WordChecker {
- public:
-  explicit SessionChecker(WordChecker* base) : base_(base) {}
-
-  void Accept(const std::string& word) { accepted_.insert(word); }
-
-  bool Spell(const std::string& word) override {
-    return accepted_.count(word) > 0 || base_->Spell(word);
-  }
-  std::vector<Suggestion> Suggest(const std::string& word) override {
-    return base_->Suggest(word);
-  }
-  std::vector<Analysis> Analyse(const std::string& word) override {
-    return base_->Analyse(word);
-  }
-  std::vector<SuggestionAnalysis> SuggestAnalyses(
-      const std::string& word) override {
-    return base_->SuggestAnalyses(word);
-  }
-
- private:
-  WordChecker* base_;
-  std::set<std::string> accepted_;
 };
 
 }  // namespace velk_speller

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "case-checker.h"
+#include "session-checker.h"
 #include "output.h"
 
 #ifndef VELK_SPELLER_VERSION

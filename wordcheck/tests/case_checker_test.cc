@@ -2,6 +2,7 @@
 
 #include "case-checker.h"
 #include "fake-checker.h"
+#include "session-checker.h"
 
 namespace velk_speller {
 namespace {
