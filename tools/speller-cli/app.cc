@@ -63,9 +63,8 @@ int RunSpeller(const std::vector<std::string>& args, std::istream& in,
   speller->SetLimits(options.limits);
 
   const std::string locale = speller->Locale();
-  CaseMapper mapper(locale);
   Tokenizer tokenizer(locale);
-  ModeContext context{speller.get(), &mapper, &tokenizer, &options};
+  ModeContext context{speller.get(), locale, &tokenizer, &options};
   switch (options.mode) {
     case Mode::kPipe:
       return RunPipeMode(context, in, out, err);

@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "case-checker.h"
-#include "session-checker.h"
 #include "output.h"
+#include "user-checker.h"
 
 #ifndef VELK_SPELLER_VERSION
 #define VELK_SPELLER_VERSION "unknown"
@@ -63,10 +62,9 @@ std::string PipeBanner() {
 int RunWordMode(const ModeContext& context, std::istream& in, std::ostream& out,
                 std::ostream& err) {
   const Options& options = *context.options;
-  CaseFoldingChecker folding(context.speller, context.mapper,
-                             options.limits.queue_limit);
+  UserChecker user(context.speller, context.locale, options.limits.queue_limit);
   WordChecker& checker =
-      options.raw ? *context.speller : static_cast<WordChecker&>(folding);
+      options.raw ? *context.speller : static_cast<WordChecker&>(user);
   std::string line;
   for (size_t number = 1; ReadLine(in, number, &line); ++number) {
     if (!CheckEncoding(line, number, err)) continue;
@@ -93,9 +91,8 @@ int RunWordMode(const ModeContext& context, std::istream& in, std::ostream& out,
 
 int RunPipeMode(const ModeContext& context, std::istream& in, std::ostream& out,
                 std::ostream& err) {
-  SessionChecker session(context.speller);
-  CaseFoldingChecker checker(&session, context.mapper,
-                             context.options->limits.queue_limit);
+  UserChecker checker(context.speller, context.locale,
+                      context.options->limits.queue_limit);
   bool terse = false;
   out << PipeBanner() << "\n";
   out.flush();
@@ -115,7 +112,7 @@ int RunPipeMode(const ModeContext& context, std::istream& in, std::ostream& out,
         case '@':  // accept for the session
         {
           std::string word = Trim(line.substr(1));
-          if (!word.empty()) session.Accept(word);
+          if (!word.empty()) checker.AcceptForSession(word);
           continue;
         }
         case '#':  // save the personal dictionary: nothing is saved
@@ -152,8 +149,8 @@ int RunPipeMode(const ModeContext& context, std::istream& in, std::ostream& out,
 
 int RunListMode(const ModeContext& context, std::istream& in, std::ostream& out,
                 std::ostream& err) {
-  CaseFoldingChecker checker(context.speller, context.mapper,
-                             context.options->limits.queue_limit);
+  UserChecker checker(context.speller, context.locale,
+                      context.options->limits.queue_limit);
   std::string line;
   for (size_t number = 1; ReadLine(in, number, &line); ++number) {
     if (!CheckEncoding(line, number, err)) continue;

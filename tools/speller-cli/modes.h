@@ -16,7 +16,7 @@ namespace velk_speller {
 // What every mode works with; nothing is owned.
 struct ModeContext {
   WordChecker* speller;  // the loaded speller, without case handling
-  const CaseMapper* mapper;
+  std::string locale;    // the speller's, for its case rules
   Tokenizer* tokenizer;
   const Options* options;
 };

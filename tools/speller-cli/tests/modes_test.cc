@@ -19,7 +19,7 @@ struct Outcome {
 
 class ModesTest : public ::testing::Test {
  protected:
-  ModesTest() : mapper_("en-US"), tokenizer_("en-US") {
+  ModesTest() : tokenizer_("en-US") {
     speller_.words = {"hello", "this", "is", "a", "test", "world", "Paris"};
     speller_.suggestions["wrld"] = {{"world", 1.0f}, {"weld", 2.0f}};
     speller_.suggestions["tset"] = {{"test", 1.0f}};
@@ -29,7 +29,7 @@ class ModesTest : public ::testing::Test {
   Outcome Run(int (*mode)(const ModeContext&, std::istream&, std::ostream&,
                           std::ostream&),
               const std::string& input) {
-    ModeContext context{&speller_, &mapper_, &tokenizer_, &options_};
+    ModeContext context{&speller_, "en-US", &tokenizer_, &options_};
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
@@ -38,7 +38,6 @@ class ModesTest : public ::testing::Test {
   }
 
   FakeChecker speller_;
-  CaseMapper mapper_;
   Tokenizer tokenizer_;
   Options options_;
 };

@@ -1,0 +1,11 @@
+#include "user-checker.h"
+
+namespace velk_speller {
+
+UserChecker::UserChecker(WordChecker* speller, const std::string& locale,
+                         uint64_t max_suggestions)
+    : mapper_(locale),
+      session_(speller),
+      top_(&session_, &mapper_, max_suggestions) {}
+
+}  // namespace velk_speller
