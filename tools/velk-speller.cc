@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "speller-cli/app.h"
 #include "archive-lookup.h"
+#include "checked-output.h"
+#include "speller-cli/app.h"
 
 int main(int argc, char** argv) {
+  velk_tools::GuardStandardDescriptors();
   std::ios::sync_with_stdio(false);
+  velk_tools::StandardOutput out;
   std::vector<std::string> args(argv + 1, argv + argc);
-  return velk_speller::RunSpeller(
-      args, std::cin, std::cout, std::cerr,
+  return velk_speller::RunVelkSpeller(
+      args, std::cin, out.stream(), std::cerr,
       velk_speller::DefaultSearchDirectories(std::getenv("VELKTRELL_PATH")));
 }

@@ -9,8 +9,9 @@ add_library(velk_speller_cli STATIC ${VELK_SPELLER_CLI_SOURCES})
 target_include_directories(velk_speller_cli PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/speller-cli)
 target_link_libraries(velk_speller_cli
-  PUBLIC velktrell velk_wordcheck
-  PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json)
+  PUBLIC velktrell velk_wordcheck velk_tool_common
+  PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json
+          LibArchive::LibArchive)
 target_compile_definitions(velk_speller_cli PRIVATE
   VELK_SPELLER_VERSION="${PROJECT_VERSION}")
 

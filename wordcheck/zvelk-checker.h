@@ -11,7 +11,8 @@
 
 namespace velk_ol {
 class ZVelkTreller;
-}
+class ZVelkTrellerXmlMetadata;
+}  // namespace velk_ol
 
 namespace velk_speller {
 
@@ -25,6 +26,7 @@ class ZVelkChecker : public WordChecker {
 
   void SetLimits(const SearchLimits& limits);
   std::string MetadataDump() const;
+  const velk_ol::ZVelkTrellerXmlMetadata& Metadata() const;
   // The archive's locale, as its metadata gives it ("und" when unknown).
   std::string Locale() const;
 

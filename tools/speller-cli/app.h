@@ -8,18 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "exit-status.h"
+
 namespace velk_speller {
 
-// Exit statuses.
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitNoSpeller = 2;
-
 // `args` are the arguments after the program name; -d NAME is looked up in
-// `search_directories`.
-int RunSpeller(const std::vector<std::string>& args, std::istream& in,
-               std::ostream& out, std::ostream& err,
-               const std::vector<std::string>& search_directories);
+// `search_directories`. Returns an exit status of exit-status.h: 1 when the
+// archive cannot be loaded or the output cannot be written.
+int RunVelkSpeller(const std::vector<std::string>& args, std::istream& in,
+                   std::ostream& out, std::ostream& err,
+                   const std::vector<std::string>& search_directories);
 
 }  // namespace velk_speller
 

@@ -66,7 +66,7 @@ int RunWordMode(const ModeContext& context, std::istream& in, std::ostream& out,
   WordChecker& checker =
       options.raw ? *context.speller : static_cast<WordChecker&>(user);
   std::string line;
-  for (size_t number = 1; ReadLine(in, number, &line); ++number) {
+  for (size_t number = 1; out && ReadLine(in, number, &line); ++number) {
     if (!CheckEncoding(line, number, err)) continue;
     WordReport report;
     report.word = options.raw ? line : Trim(line);
@@ -97,7 +97,7 @@ int RunPipeMode(const ModeContext& context, std::istream& in, std::ostream& out,
   out << PipeBanner() << "\n";
   out.flush();
   std::string line;
-  for (size_t number = 1; ReadLine(in, number, &line); ++number) {
+  for (size_t number = 1; out && ReadLine(in, number, &line); ++number) {
     if (!CheckEncoding(line, number, err)) {
       out << "\n";
       out.flush();
@@ -152,7 +152,7 @@ int RunListMode(const ModeContext& context, std::istream& in, std::ostream& out,
   UserChecker checker(context.speller, context.locale,
                       context.options->limits.queue_limit);
   std::string line;
-  for (size_t number = 1; ReadLine(in, number, &line); ++number) {
+  for (size_t number = 1; out && ReadLine(in, number, &line); ++number) {
     if (!CheckEncoding(line, number, err)) continue;
     for (const Token& token : context.tokenizer->Split(line)) {
       if (token.kind == TokenKind::kWord && !checker.Spell(token.text))

@@ -1,34 +1,20 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <functional>
-#include <map>
+#include "arguments.h"
+#include "exit-status.h"
+#include "numbers.h"
 
 namespace velk_speller {
 
 namespace {
 
-bool ParseCount(const std::string& text, uint64_t* value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  *value = parsed;
-  return true;
-}
+using velk_tools::OptionSpec;
+using velk_tools::UsageError;
 
-bool ParseNumber(const std::string& text, float* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  float parsed = std::strtof(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
-  *value = parsed;
-  return true;
-}
+// The word every limit takes for "no limit", and how the library is told:
+// a weight limit or beam below 0, a queue limit or time cutoff of 0.
+constexpr const char* kNoLimit = "none";
+constexpr float kNoWeightLimit = -1.0f;
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -37,72 +23,70 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// One option that takes a value: its names and what it does with the value.
-struct ValueOption {
-  const char* short_name;  // "-n", or nullptr
-  const char* long_name;   // "--queue-limit"
-  std::function<std::string(const std::string&, Options*)> apply;
-};
-
-std::vector<ValueOption> ValueOptions() {
-  return {
-      {"-n", "--queue-limit",
-       [](const std::string& v, Options* o) -> std::string {
-         if (!ParseCount(v, &o->limits.queue_limit))
-           return "expects a whole number of 0 or more";
-         return "";
-       }},
-      {"-w", "--weight-limit",
-       [](const std::string& v, Options* o) -> std::string {
-         if (!ParseNumber(v, &o->limits.weight_limit))
-           return "expects a number";
-         return "";
-       }},
-      {"-b", "--beam",
-       [](const std::string& v, Options* o) -> std::string {
-         if (!ParseNumber(v, &o->limits.beam)) return "expects a number";
-         return "";
-       }},
-      {"-t", "--time-cutoff",
-       [](const std::string& v, Options* o) -> std::string {
-         if (!ParseNumber(v, &o->limits.time_cutoff) ||
-             o->limits.time_cutoff < 0)
-           return "expects a number of seconds, 0 or more";
-         return "";
-       }},
-      {"-d", "--dictionary",
-       [](const std::string& v, Options* o) -> std::string {
-         if (v.empty()) return "expects a name";
-         o->dictionary = v;
-         return "";
-       }},
-      // Editors pass the input encoding; only UTF-8 is read.
-      {"-i", "--encoding",
-       [](const std::string& v, Options*) -> std::string {
-         std::string name = LowerAscii(v);
-         if (name != "utf-8" && name != "utf8") return "only UTF-8 is read";
-         return "";
-       }},
-  };
+// The one rule for every limit: a number from 0 to its maximum, or "none";
+// anything negative or larger is refused. For the queue limit and the time
+// cutoff 0 is "none" too, as the library reads it.
+uint64_t QueueLimit(const std::string& option, const std::string& value) {
+  if (value == kNoLimit) return 0;
+  uint64_t n = 0;
+  std::string why;
+  if (!velk_tools::ParseWholeNumber(value, 0, kMaxQueueLimit, &n, &why))
+    throw UsageError(option + ": " + why + " (or '" + kNoLimit + "')");
+  return n;
 }
 
-std::string SetMode(Mode mode, bool* mode_set, Options* options) {
+float RealLimit(const std::string& option, const std::string& value, double max,
+                float none) {
+  if (value == kNoLimit) return none;
+  double x = 0;
+  std::string why;
+  if (!velk_tools::ParseDecimal(value, 0.0, max, &x, &why))
+    throw UsageError(option + ": " + why + " (or '" + kNoLimit + "')");
+  return static_cast<float>(x);
+}
+
+void SetMode(Mode mode, bool* mode_set, Options* options) {
   if (*mode_set && options->mode != mode)
-    return "-a, -l and --info cannot be combined";
+    throw UsageError("-a, -l and --info cannot be combined");
   *mode_set = true;
   options->mode = mode;
-  return "";
 }
 
-std::string CheckCombination(const Options& o) {
+void CheckCombination(const Options& o) {
   if (!o.archive.empty() && !o.dictionary.empty())
-    return "give either ARCHIVE or -d NAME, not both";
+    throw UsageError("give either ARCHIVE or -d NAME, not both");
   if (o.mode == Mode::kPipe || o.mode == Mode::kList) {
     if (o.json || o.raw || o.analyse || o.suggest_analyses || o.suggest_always)
-      return "--json, --raw, --analyse, --suggest-analyses and "
-             "--suggest-always work only in word mode";
+      throw UsageError(
+          "--json, --raw, --analyse, --suggest-analyses and "
+          "--suggest-always work only in word mode");
   }
-  return "";
+}
+
+const std::vector<OptionSpec>& Specs() {
+  static const std::vector<OptionSpec> specs = {
+      {{"-a"}, false},
+      {{"-l"}, false},
+      {{"--info"}, false},
+      {{"--json"}, false},
+      {{"--analyse"}, false},
+      {{"--suggest-analyses"}, false},
+      {{"--suggest-always"}, false},
+      {{"--raw"}, false},
+      {{"--help", "-h"}, false},
+      {{"--version"}, false},
+      {{"-v"}, false},
+      {{"-vv"}, false},
+      {{"-B"}, false},
+      {{"-C"}, false},
+      {{"--queue-limit", "-n"}, true},
+      {{"--weight-limit", "-w"}, true},
+      {{"--beam", "-b"}, true},
+      {{"--time-cutoff", "-t"}, true},
+      {{"--dictionary", "-d"}, true},
+      {{"--encoding", "-i"}, true},
+  };
+  return specs;
 }
 
 }  // namespace
@@ -110,92 +94,70 @@ std::string CheckCombination(const Options& o) {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
   Options& options = result.options;
-  const std::vector<ValueOption> value_options = ValueOptions();
-  const std::map<std::string, bool Options::*> flags = {
-      {"--json", &Options::json},
-      {"--analyse", &Options::analyse},
-      {"--suggest-analyses", &Options::suggest_analyses},
-      {"--suggest-always", &Options::suggest_always},
-      {"--raw", &Options::raw},
-      {"-h", &Options::help},
-      {"--help", &Options::help},
-      {"--version", &Options::version},
-      {"-v", &Options::ispell_version},
-      {"-vv", &Options::ispell_version},
-      // Editors' ispell settings may pass these run-together word switches;
-      // every word is checked on its own, so they change nothing.
-      {"-B", &Options::ignored},
-      {"-C", &Options::ignored},
-  };
-  bool mode_set = false;
-  bool options_ended = false;
-  std::vector<std::string> positional;
-
-  auto fail = [&result](const std::string& option, const std::string& why) {
-    result.error = option.empty() ? why : option + ": " + why;
-    return result;
-  };
-
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    auto flag = flags.find(arg);
-    if (flag != flags.end()) {
-      options.*(flag->second) = true;
-      continue;
-    }
-    std::string mode_error;
-    if (arg == "-a") {
-      mode_error = SetMode(Mode::kPipe, &mode_set, &options);
-    } else if (arg == "-l") {
-      mode_error = SetMode(Mode::kList, &mode_set, &options);
-    } else if (arg == "--info") {
-      mode_error = SetMode(Mode::kInfo, &mode_set, &options);
-    } else {
-      const ValueOption* matched = nullptr;
-      std::string value;
-      bool has_value = false;
-      for (const ValueOption& candidate : value_options) {
-        const std::string long_name = candidate.long_name;
-        const std::string short_name =
-            candidate.short_name ? candidate.short_name : "";
-        if (arg == long_name || arg == short_name) {
-          matched = &candidate;
-        } else if (arg.compare(0, long_name.size() + 1, long_name + "=") == 0) {
-          matched = &candidate;
-          value = arg.substr(long_name.size() + 1);
-          has_value = true;
-        } else if (!short_name.empty() && arg.compare(0, 2, short_name) == 0 &&
-                   arg[1] != '-') {
-          matched = &candidate;
-          value = arg.substr(2);
-          has_value = true;
-        }
-        if (matched) break;
+  try {
+    velk_tools::ParsedArguments parsed =
+        velk_tools::ParseArguments(args, Specs());
+    bool mode_set = false;
+    for (const velk_tools::ParsedOption& o : parsed.options) {
+      const std::string& name = o.name;
+      const std::string& v = o.value;
+      if (name == "-a") {
+        SetMode(Mode::kPipe, &mode_set, &options);
+      } else if (name == "-l") {
+        SetMode(Mode::kList, &mode_set, &options);
+      } else if (name == "--info") {
+        SetMode(Mode::kInfo, &mode_set, &options);
+      } else if (name == "--json") {
+        options.json = true;
+      } else if (name == "--analyse") {
+        options.analyse = true;
+      } else if (name == "--suggest-analyses") {
+        options.suggest_analyses = true;
+      } else if (name == "--suggest-always") {
+        options.suggest_always = true;
+      } else if (name == "--raw") {
+        options.raw = true;
+      } else if (name == "--help") {
+        options.help = true;
+      } else if (name == "--version") {
+        options.version = true;
+      } else if (name == "-v" || name == "-vv") {
+        options.ispell_version = true;
+      } else if (name == "-B" || name == "-C") {
+        // Editors' ispell settings may pass these run-together word
+        // switches; every word is checked on its own, so they change
+        // nothing.
+        options.ignored = true;
+      } else if (name == "--queue-limit") {
+        options.limits.queue_limit = QueueLimit(o.spelling, v);
+      } else if (name == "--weight-limit") {
+        options.limits.weight_limit =
+            RealLimit(o.spelling, v, kMaxWeightLimit, kNoWeightLimit);
+      } else if (name == "--beam") {
+        options.limits.beam =
+            RealLimit(o.spelling, v, kMaxWeightLimit, kNoWeightLimit);
+      } else if (name == "--time-cutoff") {
+        options.limits.time_cutoff =
+            RealLimit(o.spelling, v, kMaxTimeCutoffSeconds, 0.0f);
+      } else if (name == "--dictionary") {
+        if (v.empty()) throw UsageError(o.spelling + ": expects a name");
+        options.dictionary = v;
+      } else if (name == "--encoding") {
+        // Editors pass the input encoding; only UTF-8 is read.
+        std::string lower = LowerAscii(v);
+        if (lower != "utf-8" && lower != "utf8")
+          throw UsageError(o.spelling + ": only UTF-8 is read, got '" + v +
+                           "'");
       }
-      if (!matched) return fail(arg, "unknown option");
-      if (!has_value) {
-        if (i + 1 >= args.size()) return fail(arg, "needs a value");
-        value = args[++i];
-      }
-      std::string why = matched->apply(value, &options);
-      if (!why.empty()) return fail(arg, why + ", got '" + value + "'");
-      continue;
     }
-    if (!mode_error.empty()) return fail("", mode_error);
+    if (parsed.operands.size() > 1)
+      throw UsageError("give at most one ARCHIVE, got '" + parsed.operands[1] +
+                       "'");
+    if (!parsed.operands.empty()) options.archive = parsed.operands[0];
+    CheckCombination(options);
+  } catch (const UsageError& e) {
+    result.error = e.what();
   }
-  if (positional.size() > 1)
-    return fail("", "give at most one ARCHIVE, got '" + positional[1] + "'");
-  if (!positional.empty()) options.archive = positional[0];
-  std::string combination = CheckCombination(options);
-  if (!combination.empty()) return fail("", combination);
   return result;
 }
 
@@ -217,13 +179,17 @@ Word mode:
   --raw                 pass each line to the speller as it is: no trimming,
                         no case handling
 Search limits (defaults suit interactive use):
-  -n, --queue-limit N   at most N suggestions (default 10; 0: no limit)
-  -w, --weight-limit W  no suggestion heavier than W (default -1: no limit)
+  -n, --queue-limit N   at most N suggestions (default 10; at most
+                        2147483647)
+  -w, --weight-limit W  no suggestion heavier than W (default none; at most
+                        1e38)
   -b, --beam B          no suggestion heavier than the best plus B
-                        (default -1: no limit)
+                        (default none; at most 1e38)
   -t, --time-cutoff S   stop a search after S seconds of processor time
-                        (default 0.5; 0: no limit)
-  -n 0 -w -1 -b -1 -t 0 searches without any limit.
+                        (default 0.5; at most 86400)
+  Every limit takes a number from 0 to its maximum or 'none' (no limit);
+  negative and larger numbers are refused. -n 0 and -t 0 mean 'none' too.
+  -n none -w none -b none -t none searches without any limit.
 Speller:
   -d, --dictionary NAME use NAME.zvelk from the directories of VELKTRELL_PATH
                         (separated by ':'), then the installed data directory,
@@ -238,10 +204,8 @@ A Title or UPPER case word that is not accepted as written is also checked,
 and searched for suggestions, in lower case (UPPER: and in Title case), so
 its search time can be up to three times the cutoff.
 
-Exit status: 0 on success, 1 for a usage error, 2 when the archive cannot be
-loaded. Lines that are not valid UTF-8 are reported on standard error and
-skipped.
-)";
+Lines that are not valid UTF-8 are reported on standard error and skipped.
+)" + std::string(velk_tools::kExitStatusHelp);
 }
 
 }  // namespace velk_speller

@@ -13,6 +13,14 @@ namespace velk_speller {
 // The archive used when neither ARCHIVE nor -d is given.
 constexpr const char* kDefaultDictionary = "en-US";
 
+// The largest value of each limit. The library hands the queue limit to the
+// search as a signed 32-bit number; weights are floats, and 1e38 stays
+// finite in one; a day of processor time per word is more than any search
+// is worth.
+constexpr uint64_t kMaxQueueLimit = 2147483647;
+constexpr double kMaxWeightLimit = 1e38;
+constexpr double kMaxTimeCutoffSeconds = 86400;
+
 enum class Mode {
   kWords,  // one word a line, readable or JSON answers
   kPipe,   // -a: the ispell pipe protocol
@@ -42,7 +50,8 @@ struct ParseResult {
   bool ok() const { return error.empty(); }
 };
 
-// Parses the arguments after the program name.
+// Parses the arguments after the program name; a usage error leaves its
+// message in `error`.
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
 // The --help text.

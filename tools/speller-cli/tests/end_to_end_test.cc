@@ -2,7 +2,9 @@
 // RunSpeller, and as the built program for exit statuses and the
 // environment.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -74,13 +76,13 @@ class EndToEndTest : public ::testing::Test {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    int status = RunSpeller(args, in, out, err, search);
+    int status = RunVelkSpeller(args, in, out, err, search);
     return {status, out.str(), err.str()};
   }
 
   std::vector<std::string> Unlimited(std::vector<std::string> args) {
-    std::vector<std::string> all = {"-n", "0",  "-w", "-1",
-                                    "-b", "-1", "-t", "0"};
+    std::vector<std::string> all = {"-n", "none", "-w", "none",
+                                    "-b", "none", "-t", "none"};
     all.insert(all.end(), args.begin(), args.end());
     all.push_back(archive_);
     return all;
@@ -159,14 +161,20 @@ TEST_F(EndToEndTest, ListModeFindsMisspellingsInRunningText) {
   EXPECT_EQ(got.out, "wrld\nknwn\nwrld\nagain\ntimes\n");
 }
 
-TEST_F(EndToEndTest, InfoPrintsTheMetadataDump) {
+TEST_F(EndToEndTest, InfoPrintsTheMetadataAFieldALine) {
   Outcome got = Run({"--info", archive_}, "");
   EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(got.out.rfind("locale: en-US\nversion: 1.0 [vcsrev: 1]\n", 0), 0u)
-      << got.out;
-  EXPECT_NE(got.out.find("title [en]: Fixture speller\n"), std::string::npos);
-  EXPECT_NE(got.out.find("errmodel[default] [id: errmodel.default.velk]\n"),
-            std::string::npos);
+  EXPECT_EQ(got.out,
+            "locale: en-US\n"
+            "version: 1.0\n"
+            "vcsrev: 1\n"
+            "producer: velk-speller tests\n"
+            "title [en]: Fixture speller\n"
+            "acceptor default: id acceptor.default.velk, type general\n"
+            "  title [en]: Word list\n"
+            "errmodel default: id errmodel.default.velk\n"
+            "  title [en]: One edit\n"
+            "  model: edit1\n");
 }
 
 TEST_F(EndToEndTest, DictionaryNamesAreLookedUpInTheSearchDirectories) {
@@ -190,12 +198,12 @@ TEST_F(EndToEndTest, DictionaryNamesAreLookedUpInTheSearchDirectories) {
   EXPECT_EQ(Run({"-d", archive_}, "hello\n", first_other).out,
             "hello: correct\n");
   Outcome no_path = Run({"-d", "./nowhere/x"}, "hello\n", first_dir);
-  EXPECT_EQ(no_path.status, kExitNoSpeller);
+  EXPECT_EQ(no_path.status, velk_tools::kExitFailure);
   EXPECT_EQ(no_path.err,
             "velk-speller: ./nowhere/x.zvelk: no such speller archive\n");
 
   Outcome missing = Run({"-d", "fi"}, "hello\n", first_dir);
-  EXPECT_EQ(missing.status, kExitNoSpeller);
+  EXPECT_EQ(missing.status, velk_tools::kExitFailure);
   EXPECT_EQ(missing.err,
             "velk-speller: fi.zvelk: no speller archive of that "
             "name in " +
@@ -235,7 +243,7 @@ class ProgramTest : public EndToEndTest {
   }
 };
 
-TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineAndStatusTwo) {
+TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineThatSaysWhy) {
   const std::string garbage = dir_.File("garbage.zvelk");
   WriteFile(garbage, std::string(300, '\x07'));
   const std::string empty_zip = dir_.File("empty.zvelk");
@@ -246,24 +254,66 @@ TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineAndStatusTwo) {
   velk_speller_test::WriteZip(truncated, {{"acceptor.default.x", "VELK3\x01"}});
   const std::string bad_index = dir_.File("bad-index.zvelk");
   velk_speller_test::WriteZip(bad_index, {{"index.xml", "<oops>"}});
+  const std::string wrong_root = dir_.File("wrong-root.zvelk");
+  velk_speller_test::WriteZip(wrong_root, {{"index.xml", "<other/>"}});
   struct Case {
     std::string path;
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {dir_.File("missing.zvelk"), "Archive not OK"},
-      {garbage, "Archive not OK"},
-      {empty_zip, "No automata found in zip"},
-      {directory, "Archive not OK"},
-      {truncated, "HeaderParsingException: Header ended unexpectedly"},
-      {bad_index, "Reading XML from memory"},
+      {dir_.File("missing.zvelk"), "cannot read: No such file or directory"},
+      {directory, "cannot read: Is a directory"},
+      {garbage,
+       "not a zip archive, or a damaged one (Unrecognized archive format)"},
+      {empty_zip, "no lexicon in the archive (no member named acceptor.*)"},
+      {truncated,
+       "damaged transducer in the archive (HeaderParsingException: Header "
+       "ended unexpectedly)"},
+      {bad_index, "index.xml is not well-formed XML"},
+      {wrong_root,
+       "index.xml: could not find <velkspeller> root from XML file"},
   };
   for (const Case& c : cases) {
     Outcome got = Program("'" + c.path + "'", "hello\n");
-    EXPECT_EQ(got.status, 2) << c.path;
+    EXPECT_EQ(got.status, 1) << c.path;
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, "velk-speller: " + c.path + ": " + c.reason + "\n");
   }
+  if (geteuid() != 0) {  // root reads every file
+    const std::string locked = dir_.File("locked.zvelk");
+    WriteFixtureArchive(locked, Words());
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    Outcome got = Program("'" + locked + "'", "hello\n");
+    EXPECT_EQ(got.err,
+              "velk-speller: " + locked + ": cannot read: Permission denied\n");
+  }
+}
+
+TEST_F(ProgramTest, WarnsOnceWhenIndexXmlNamesAMissingErrorModel) {
+  // The fixture's own index.xml names errmodel.default.velk; the archive is
+  // written again without that member.
+  const std::string lexicon_only = dir_.File("lexicon-only.zvelk");
+  FixtureOptions no_model;
+  no_model.error_model = false;
+  WriteFixtureArchive(lexicon_only, Words(), no_model);
+  Outcome plain = Program("'" + lexicon_only + "'", "wrld\nwrld\n");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "") << "index.xml names no error model: no warning";
+
+  const std::string broken = dir_.File("broken.zvelk");
+  FixtureOptions member_missing;
+  member_missing.error_model_member = false;
+  WriteFixtureArchive(broken, Words(), member_missing);
+  Outcome got = Program("'" + broken + "'", "wrld\nhello\nwrld\n");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err,
+            "velk-speller: " + broken +
+                ": warning: index.xml names the error model "
+                "errmodel.default.velk, which the archive does not hold: no "
+                "word will get suggestions\n");
+  EXPECT_EQ(got.out,
+            "wrld: incorrect, no suggestions\nhello: correct\n"
+            "wrld: incorrect, no suggestions\n");
 }
 
 TEST_F(ProgramTest, FindsTheDefaultSpellerThroughVelktrellPath) {
@@ -274,11 +324,11 @@ TEST_F(ProgramTest, FindsTheDefaultSpellerThroughVelktrellPath) {
   EXPECT_EQ(got.out.rfind("wrld: incorrect: world (1.5)", 0), 0u) << got.out;
 }
 
-TEST_F(ProgramTest, UsageErrorsGiveStatusOne) {
+TEST_F(ProgramTest, UsageErrorsGiveStatusTwo) {
   Outcome got = Program("--bogus", "");
-  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.err,
-            "velk-speller: --bogus: unknown option\n"
+            "velk-speller: unknown option --bogus\n"
             "Try 'velk-speller --help'.\n");
   EXPECT_EQ(Program("--help", "").status, 0);
 }

@@ -42,12 +42,18 @@ TEST(Options, ParsesEveryOptionInEachSpelling) {
        },
        "word mode flags"},
       {{"--raw"}, [](const Options& o) { return o.raw; }, "--raw"},
-      {{"-n", "0", "-w", "-1", "-b", "-1", "-t", "0"},
+      {{"-n", "none", "-w", "none", "-b", "none", "-t", "none"},
        [](const Options& o) {
          return o.limits.queue_limit == 0 && o.limits.weight_limit == -1.0f &&
                 o.limits.beam == -1.0f && o.limits.time_cutoff == 0.0f;
        },
        "unlimited"},
+      {{"-n", "0", "-w", "0", "-b", "0", "-t", "0"},
+       [](const Options& o) {
+         return o.limits.queue_limit == 0 && o.limits.weight_limit == 0.0f &&
+                o.limits.beam == 0.0f && o.limits.time_cutoff == 0.0f;
+       },
+       "zero: a limit for the weights, none for the count and the time"},
       {{"-n5", "-w2.5", "-b1", "-t0.25"},
        [](const Options& o) {
          return o.limits.queue_limit == 5 && o.limits.weight_limit == 2.5f &&
@@ -61,9 +67,13 @@ TEST(Options, ParsesEveryOptionInEachSpelling) {
                 o.limits.beam == 0.5f && o.limits.time_cutoff == 2.0f;
        },
        "long names"},
-      {{"-n", "4294967299"},
-       [](const Options& o) { return o.limits.queue_limit == 4294967299u; },
-       "a count beyond 32 bits"},
+      {{"-n", "2147483647", "-w", "1e38", "-b", "1e38", "-t", "86400"},
+       [](const Options& o) {
+         return o.limits.queue_limit == 2147483647u &&
+                o.limits.weight_limit == 1e38f && o.limits.beam == 1e38f &&
+                o.limits.time_cutoff == 86400.0f;
+       },
+       "every limit at its maximum"},
       {{"-d", "en_US", "-a", "-i", "utf-8"},
        [](const Options& o) {
          return o.dictionary == "en_US" && o.mode == Mode::kPipe;
@@ -98,16 +108,14 @@ TEST(Options, RejectsBadValuesAndCombinations) {
     const char* error_part;
   };
   const std::vector<Case> cases = {
-      {{"--bogus"}, "--bogus: unknown option"},
-      {{"-x"}, "-x: unknown option"},
-      {{"-n"}, "-n: needs a value"},
-      {{"-n", "-3"}, "-n: expects a whole number"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"-n"}, "-n needs a value"},
       {{"-n", "3x"}, "got '3x'"},
       {{"-n", ""}, "-n: expects"},
       {{"-w", "heavy"}, "-w: expects a number"},
       {{"-w", "inf"}, "-w: expects a number"},
       {{"-b", "nan"}, "-b: expects a number"},
-      {{"-t", "-1"}, "-t: expects a number of seconds"},
       {{"-i", "latin1"}, "only UTF-8"},
       {{"-a", "-l"}, "cannot be combined"},
       {{"-l", "--info"}, "cannot be combined"},
@@ -115,6 +123,7 @@ TEST(Options, RejectsBadValuesAndCombinations) {
       {{"-l", "--raw"}, "only in word mode"},
       {{"-d", "en", "x.zvelk"}, "not both"},
       {{"a.zvelk", "b.zvelk"}, "at most one ARCHIVE"},
+      {{"--json=yes"}, "--json takes no value"},
   };
   for (const Case& c : cases) {
     ParseResult parsed = ParseOptions(c.args);
@@ -124,12 +133,43 @@ TEST(Options, RejectsBadValuesAndCombinations) {
   }
 }
 
+// One rule for every limit: from 0 to its maximum or "none"; negative and
+// larger values are usage errors, never "no limit" and never wrapped.
+TEST(Options, EveryLimitRefusesNegativeAndHugeValuesAlike) {
+  struct Limit {
+    const char* option;
+    const char* too_large;
+    const char* message;
+  };
+  const Limit limits[] = {
+      {"-n", "2147483648",
+       "-n: expects a whole number from 0 to 2147483647, got '"},
+      {"--queue-limit", "4294967297",
+       "--queue-limit: expects a whole number from 0 to 2147483647, got '"},
+      {"-w", "1e39", "-w: expects a number from 0 to 1e+38, got '"},
+      {"-b", "1e39", "-b: expects a number from 0 to 1e+38, got '"},
+      {"-t", "1e308", "-t: expects a number from 0 to 86400, got '"},
+      {"--time-cutoff", "86401",
+       "--time-cutoff: expects a number from 0 to 86400, got '"},
+  };
+  for (const Limit& l : limits) {
+    for (std::string value :
+         {std::string("-5"), std::string("-1"), std::string(l.too_large)}) {
+      ParseResult parsed = ParseOptions({l.option, value});
+      EXPECT_EQ(parsed.error, l.message + value + "' (or 'none')")
+          << l.option << " " << value;
+    }
+    EXPECT_TRUE(ParseOptions({l.option, "none"}).ok()) << l.option;
+  }
+}
+
 TEST(Options, UsageDocumentsTheDefaults) {
   const std::string usage = UsageText();
   for (const std::string& part :
        {"default " + std::to_string(kDefaultQueueLimit),
         "default " + FormatWeight(kDefaultTimeCutoffSeconds),
-        std::string("-n 0 -w -1 -b -1 -t 0"), std::string("VELKTRELL_PATH"),
+        std::string("-n none -w none -b none -t none"),
+        std::string("VELKTRELL_PATH"), std::string("Exit status: 0"),
         std::string(kDefaultDictionary)}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
