@@ -63,30 +63,64 @@ void CheckCombination(const Options& o) {
   }
 }
 
+// Options of ispell and hunspell that editors and scripts pass and that
+// change nothing here: every word is checked on its own (-B, -C, -m), no
+// other formats or typical-error modes (-n nroff, -O, -u...), no output
+// variants (-1, -G, -L, -s, -S, -r, -w). Those with a value take it.
+const std::vector<std::string>& IgnoredFlags() {
+  static const std::vector<std::string> flags = {
+      "-1", "-B", "-C", "-G", "-L",  "-m",  "-n", "-O",
+      "-r", "-s", "-S", "-u", "-u2", "-u3", "-U", "-w"};
+  return flags;
+}
+const std::vector<std::string>& IgnoredWithValue() {
+  static const std::vector<std::string> options = {"-P", "-T", "-W"};
+  return options;
+}
+
 const std::vector<OptionSpec>& Specs() {
-  static const std::vector<OptionSpec> specs = {
-      {{"-a"}, false},
-      {{"-l"}, false},
-      {{"--info"}, false},
-      {{"--json"}, false},
-      {{"--analyse"}, false},
-      {{"--suggest-analyses"}, false},
-      {{"--suggest-always"}, false},
-      {{"--raw"}, false},
-      {{"--help", "-h"}, false},
-      {{"--version"}, false},
-      {{"-v"}, false},
-      {{"-vv"}, false},
-      {{"-B"}, false},
-      {{"-C"}, false},
-      {{"--queue-limit", "-n"}, true},
-      {{"--weight-limit", "-w"}, true},
-      {{"--beam", "-b"}, true},
-      {{"--time-cutoff", "-t"}, true},
-      {{"--dictionary", "-d"}, true},
-      {{"--encoding", "-i"}, true},
-  };
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> all = {
+        {{"-a"}, false},
+        {{"-l"}, false},
+        {{"-D"}, false},
+        {{"-t"}, false},
+        {{"-H"}, false},
+        {{"-X"}, false},
+        {{"--info"}, false},
+        {{"--json"}, false},
+        {{"--analyse"}, false},
+        {{"--suggest-analyses"}, false},
+        {{"--suggest-always"}, false},
+        {{"--raw"}, false},
+        {{"--help", "-h"}, false},
+        {{"--version"}, false},
+        {{"-v"}, false},
+        {{"-vv"}, false},
+        {{"--queue-limit"}, true},
+        {{"--weight-limit"}, true},
+        {{"--beam"}, true},
+        {{"--time-cutoff"}, true},
+        {{"--dictionary", "-d"}, true},
+        {{"--personal", "-p"}, true},
+        {{"--encoding", "-i"}, true},
+    };
+    for (const std::string& f : IgnoredFlags()) all.push_back({{f}, false});
+    for (const std::string& f : IgnoredWithValue()) all.push_back({{f}, true});
+    return all;
+  }();
   return specs;
+}
+
+Encoding EncodingNamed(const std::string& option, const std::string& value) {
+  std::string name;
+  for (char c : LowerAscii(value))
+    if (c != '-' && c != '_') name += c;
+  if (name == "utf8") return Encoding::kUtf8;
+  if (name == "iso88591" || name == "latin1" || name == "l1")
+    return Encoding::kLatin1;
+  throw UsageError(option + ": UTF-8 and ISO-8859-1 are read, got '" + value +
+                   "'");
 }
 
 }  // namespace
@@ -107,6 +141,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         SetMode(Mode::kList, &mode_set, &options);
       } else if (name == "--info") {
         SetMode(Mode::kInfo, &mode_set, &options);
+      } else if (name == "-D") {
+        options.list_dictionaries = true;
+      } else if (name == "-t") {
+        options.markup = Markup::kTex;
+      } else if (name == "-H" || name == "-X") {
+        options.markup = Markup::kHtml;
       } else if (name == "--json") {
         options.json = true;
       } else if (name == "--analyse") {
@@ -123,11 +163,6 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         options.version = true;
       } else if (name == "-v" || name == "-vv") {
         options.ispell_version = true;
-      } else if (name == "-B" || name == "-C") {
-        // Editors' ispell settings may pass these run-together word
-        // switches; every word is checked on its own, so they change
-        // nothing.
-        options.ignored = true;
       } else if (name == "--queue-limit") {
         options.limits.queue_limit = QueueLimit(o.spelling, v);
       } else if (name == "--weight-limit") {
@@ -140,20 +175,31 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         options.limits.time_cutoff =
             RealLimit(o.spelling, v, kMaxTimeCutoffSeconds, 0.0f);
       } else if (name == "--dictionary") {
-        if (v.empty()) throw UsageError(o.spelling + ": expects a name");
-        options.dictionary = v;
+        // Clients may name several dictionaries, "en_US,de_DE": the first
+        // is used.
+        std::string first = v.substr(0, v.find(','));
+        if (first.empty()) throw UsageError(o.spelling + ": expects a name");
+        options.dictionary = first;
+      } else if (name == "--personal") {
+        if (v.empty()) throw UsageError(o.spelling + ": expects a file");
+        options.personal_dictionary = v;
       } else if (name == "--encoding") {
-        // Editors pass the input encoding; only UTF-8 is read.
-        std::string lower = LowerAscii(v);
-        if (lower != "utf-8" && lower != "utf8")
-          throw UsageError(o.spelling + ": only UTF-8 is read, got '" + v +
-                           "'");
+        options.encoding = EncodingNamed(o.spelling, v);
+      } else {
+        options.ignored = true;
       }
     }
-    if (parsed.operands.size() > 1)
-      throw UsageError("give at most one ARCHIVE, got '" + parsed.operands[1] +
-                       "'");
-    if (!parsed.operands.empty()) options.archive = parsed.operands[0];
+    // Emacs passes an empty argument where other programs would pass an
+    // option; it names nothing.
+    std::vector<std::string> operands;
+    for (const std::string& operand : parsed.operands)
+      if (!operand.empty()) operands.push_back(operand);
+    // With -D, hunspell checks the files named after it (clients pass
+    // /dev/null); here there is nothing to check.
+    if (options.list_dictionaries) operands.clear();
+    if (operands.size() > 1)
+      throw UsageError("give at most one ARCHIVE, got '" + operands[1] + "'");
+    if (!operands.empty()) options.archive = operands[0];
     CheckCombination(options);
   } catch (const UsageError& e) {
     result.error = e.what();
@@ -163,14 +209,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return R"(Usage: velk-speller [OPTIONS] [ARCHIVE]
-Checks words with a zvelk speller archive and suggests corrections.
+Checks words with a zvelk speller archive and suggests corrections. The
+command line and the pipe protocol are those of hunspell, so that editors
+and other programs that run "hunspell -a" or "hunspell -l" can run this.
 
 The speller is ARCHIVE, or the archive named by -d; with neither, en-US.
 
 Modes (default: one word a line, a readable answer a line):
-  -a                    ispell pipe protocol, for editors
+  -a                    the ispell/hunspell pipe protocol, for editors
   -l                    print each misspelled word of running text, a line each
+  -D                    list the dictionaries on standard error, as hunspell
+                        does (with -a, then print the banner)
   --info                print the archive's metadata and exit
+Running text (-a, -l):
+  -t                    TeX/LaTeX: skip commands, math and names
+  -H, -X                HTML/XML: skip tags, comments and entities
+  -i, --encoding ENC    UTF-8 (default) or ISO-8859-1; answers in the same
+  -p, --personal FILE   personal dictionary (default: one per language in
+                        $XDG_DATA_HOME/velktrell/personal/, else
+                        ~/.local/share/velktrell/personal/)
 Word mode:
   --json                answer with one JSON object a line
   --analyse             add the word's analyses
@@ -179,32 +236,33 @@ Word mode:
   --raw                 pass each line to the speller as it is: no trimming,
                         no case handling
 Search limits (defaults suit interactive use):
-  -n, --queue-limit N   at most N suggestions (default 10; at most
-                        2147483647)
-  -w, --weight-limit W  no suggestion heavier than W (default none; at most
+  --queue-limit N       at most N suggestions (default 10; at most 2147483647)
+  --weight-limit W      no suggestion heavier than W (default none; at most
                         1e38)
-  -b, --beam B          no suggestion heavier than the best plus B
+  --beam B              no suggestion heavier than the best plus B
                         (default none; at most 1e38)
-  -t, --time-cutoff S   stop a search after S seconds of processor time
+  --time-cutoff S       stop a search after S seconds of processor time
                         (default 0.5; at most 86400)
   Every limit takes a number from 0 to its maximum or 'none' (no limit);
-  negative and larger numbers are refused. -n 0 and -t 0 mean 'none' too.
-  -n none -w none -b none -t none searches without any limit.
+  negative and larger numbers are refused. --queue-limit 0 and
+  --time-cutoff 0 mean 'none' too.
 Speller:
   -d, --dictionary NAME use NAME.zvelk from the directories of VELKTRELL_PATH
                         (separated by ':'), then the installed data directory,
-                        then the build tree's; a NAME with '/' is a path
-  -i, --encoding ENC    input encoding; only UTF-8 is accepted
+                        then the build tree's; en_US also finds en-US; a NAME
+                        with '/' is a path
   -v, -vv               show the version as the pipe protocol's banner
-  -B, -C                accepted for editors, no effect
   -h, --help            show this text
   --version             show the version
+Accepted for ispell and hunspell clients, without effect: -1 -B -C -G -L -m
+-n -O -r -s -S -u -u2 -u3 -U -w, and -P X, -T X, -W X; an empty argument.
 
 A Title or UPPER case word that is not accepted as written is also checked,
 and searched for suggestions, in lower case (UPPER: and in Title case), so
 its search time can be up to three times the cutoff.
 
-Lines that are not valid UTF-8 are reported on standard error and skipped.
+Bytes that are not UTF-8 are read as U+FFFD (one character each); the first
+line with such bytes is reported on standard error.
 )" + std::string(velk_tools::kExitStatusHelp);
 }
 

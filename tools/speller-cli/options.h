@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search-limits.h"
+#include "text.h"
 
 namespace velk_speller {
 
@@ -28,8 +29,18 @@ enum class Mode {
   kInfo,   // --info: the archive's metadata
 };
 
+// How the text of -a and -l is encoded; answers go back in the same.
+enum class Encoding {
+  kUtf8,
+  kLatin1,  // ISO-8859-1
+};
+
 struct Options {
   Mode mode = Mode::kWords;
+  Markup markup = Markup::kNone;  // -t TeX, -H or -X HTML
+  Encoding encoding = Encoding::kUtf8;
+  bool list_dictionaries = false;   // -D
+  std::string personal_dictionary;  // -p FILE
   bool json = false;
   bool analyse = false;
   bool suggest_analyses = false;
@@ -41,7 +52,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool ispell_version = false;  // -v, -vv: the pipe banner, as editors ask
-  bool ignored = false;         // -B, -C
+  bool ignored = false;  // an ispell or hunspell option without effect here
 };
 
 struct ParseResult {

@@ -81,8 +81,9 @@ class EndToEndTest : public ::testing::Test {
   }
 
   std::vector<std::string> Unlimited(std::vector<std::string> args) {
-    std::vector<std::string> all = {"-n", "none", "-w", "none",
-                                    "-b", "none", "-t", "none"};
+    std::vector<std::string> all = {"--queue-limit", "none",   "--weight-limit",
+                                    "none",          "--beam", "none",
+                                    "--time-cutoff", "none"};
     all.insert(all.end(), args.begin(), args.end());
     all.push_back(archive_);
     return all;
@@ -105,11 +106,11 @@ TEST_F(EndToEndTest, WordModeGivesRankedWeightedSuggestionsInTheWordsCase) {
 }
 
 TEST_F(EndToEndTest, LimitsReachTheSearch) {
-  Outcome one = Run({"-n", "1", archive_}, "wrld\n");
+  Outcome one = Run({"--queue-limit", "1", archive_}, "wrld\n");
   EXPECT_EQ(one.out, "wrld: incorrect: world (1.5)\n");
-  Outcome light = Run({"-w", "1.75", archive_}, "wrld\n");
+  Outcome light = Run({"--weight-limit", "1.75", archive_}, "wrld\n");
   EXPECT_EQ(light.out, "wrld: incorrect: world (1.5)\n");
-  Outcome beam = Run({"-b", "0.25", archive_}, "wrld\n");
+  Outcome beam = Run({"--beam", "0.25", archive_}, "wrld\n");
   EXPECT_EQ(beam.out, "wrld: incorrect: world (1.5)\n");
   Outcome all = Run(Unlimited({}), "wrld\n");
   EXPECT_EQ(all.out, "wrld: incorrect: world (1.5), weld (2)\n");
@@ -229,8 +230,13 @@ class ProgramTest : public EndToEndTest {
     const std::string out = dir_.File("stdout");
     const std::string err = dir_.File("stderr");
     WriteFile(in, input);
-    const std::string command = environment + " " VELK_SPELLER_BINARY " " +
-                                args + " <" + in + " >" + out + " 2>" + err;
+    // The user's own files (personal dictionaries, dictionary descriptions)
+    // go into the test's directory.
+    const std::string home =
+        "HOME='" + dir_.path() + "' XDG_DATA_HOME= " + "XDG_CACHE_HOME= ";
+    const std::string command = home + environment + " " VELK_SPELLER_BINARY +
+                                " " + args + " <" + in + " >" + out + " 2>" +
+                                err;
     int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(err)};
   }
