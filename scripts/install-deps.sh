@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   wamerican wamerican-large wamerican-huge
   hunspell hunspell-en-us libhunspell-dev libnuspell-dev libaspell-dev aspell-en
+  emacs-nox
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
