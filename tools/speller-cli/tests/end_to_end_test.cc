@@ -17,6 +17,7 @@
 #include "app.h"
 #include "archive-lookup.h"
 #include "fixture-archive.h"
+#include "modes.h"
 
 namespace velk_speller {
 namespace {
@@ -471,6 +472,84 @@ TEST_F(ProgramTest, PipeModeMatchesTheStructureOfHunspellsAnswers) {
                             .c_str()),
             0);
   EXPECT_EQ(Structure(Read(out)), Structure(ours.out));
+}
+
+// What Emacs asks first in hunspell mode: the dictionaries, as hunspell
+// lists them on standard error, each with a description file that exists.
+TEST_F(ProgramTest, ListsTheDictionariesAsHunspellDoes) {
+  TempDir archives;
+  WriteFixtureArchive(archives.File("en-US.zvelk"), Words());
+  WriteFixtureArchive(archives.File("fi.zvelk"), Words());
+  Outcome got =
+      Program("-D -a /dev/null", "", "VELKTRELL_PATH=" + archives.path());
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, PipeBanner() + "\n");
+  const std::string described = dir_.path() + "/.cache/velktrell/hunspell/";
+  for (const std::string& line :
+       {std::string("SEARCH PATH:\n") + archives.path() + ":",
+        std::string("\nAVAILABLE DICTIONARIES (path is not mandatory for -d "
+                    "option):\n"),
+        "\n" + described + "en-US\n", "\n" + described + "fi\n",
+        "\nLOADED DICTIONARY:\n" + described + "en-US.aff\n" +
+            archives.File("en-US.zvelk") + "\n"}) {
+    EXPECT_NE(got.err.find(line), std::string::npos) << line << "\n" << got.err;
+  }
+  std::ifstream aff(described + "en-US.aff");
+  std::string text((std::istreambuf_iterator<char>(aff)),
+                   std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nSET UTF-8\nWORDCHARS "), std::string::npos) << text;
+  // -d picks the dictionary that is loaded.
+  Outcome fi =
+      Program("-D -d fi -a /dev/null", "", "VELKTRELL_PATH=" + archives.path());
+  EXPECT_NE(fi.err.find("LOADED DICTIONARY:\n" + described + "fi.aff\n"),
+            std::string::npos)
+      << fi.err;
+}
+
+TEST_F(ProgramTest, KeepsThePersonalDictionaryBetweenRuns) {
+  const std::string args = "-a '" + archive_ + "'";
+  // "*" adds, "#" saves; a later run accepts the word.
+  Outcome first = Program(args, "^Zorkx wrld\n*Zorkx\n#\n^Zorkx\n");
+  EXPECT_EQ(first.err, "");
+  EXPECT_NE(first.out.find(" Zorkx 1"), std::string::npos) << first.out;
+  Outcome second = Program(args, "^Zorkx\n^Zorkz\n");
+  EXPECT_EQ(second.out, PipeBanner() + "\n*\n\n& Zorkz 1 1: Zorkx\n\n")
+      << "accepted, and offered for a near word";
+  std::ifstream saved(dir_.path() +
+                      "/.local/share/velktrell/personal/en-US.dic");
+  std::string words((std::istreambuf_iterator<char>(saved)),
+                    std::istreambuf_iterator<char>());
+  EXPECT_EQ(words, "Zorkx\n");
+  // -p names another file; "@" accepts for the session only.
+  const std::string own = dir_.File("own.dic");
+  Outcome named = Program("-p '" + own + "' " + args,
+                          "*Glorp\n@Blorp\n#\n^Glorp Blorp Glorpx\n");
+  EXPECT_EQ(named.out,
+            PipeBanner() + "\n*\n*\n& Glorpx 2 13: Glorp, Blorp\n\n");
+  std::ifstream own_file(own);
+  std::string own_words((std::istreambuf_iterator<char>(own_file)),
+                        std::istreambuf_iterator<char>());
+  EXPECT_EQ(own_words, "Glorp\n");
+}
+
+// -l lists exactly the words -a flags, one a line, in the same order.
+TEST_F(ProgramTest, ListModeFlagsExactlyWhatPipeModeFlags) {
+  const std::string text =
+      "Hello wrld, e.g. this is a tset (http://wrld.example/x).\n"
+      "A well-knwn wrld-class test; don\xE2\x80\x99t wrld_x /usr/wrld 42.\n"
+      "bad \xFF bytes wrld\n";
+  Outcome list = Program("-l '" + archive_ + "'", text);
+  std::string escaped;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    escaped += "^" + line + "\n";
+  Outcome pipe = Program("-a '" + archive_ + "'", escaped);
+  std::string flagged;
+  for (const PipeLine& line : Structure(pipe.out))
+    if (line.kind == '&' || line.kind == '#') flagged += line.word + "\n";
+  EXPECT_EQ(list.out, flagged);
+  EXPECT_EQ(list.out,
+            "wrld\ne\ng\ntset\nknwn\nwrld\nclass\nbad\nbytes\nwrld\n");
 }
 
 }  // namespace
