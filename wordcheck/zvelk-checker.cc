@@ -55,10 +55,6 @@ std::string ZVelkChecker::MetadataDump() const {
   return speller_->metadata_dump();
 }
 
-const velk_ol::ZVelkTrellerXmlMetadata& ZVelkChecker::Metadata() const {
-  return speller_->get_metadata();
-}
-
 std::string ZVelkChecker::Locale() const {
   return speller_->get_metadata().info.locale;
 }

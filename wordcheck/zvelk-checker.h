@@ -26,7 +26,6 @@ class ZVelkChecker : public WordChecker {
 
   void SetLimits(const SearchLimits& limits);
   std::string MetadataDump() const;
-  const velk_ol::ZVelkTrellerXmlMetadata& Metadata() const;
   // The archive's locale, as its metadata gives it ("und" when unknown).
   std::string Locale() const;
   // Everything the archive's index.xml said, for front ends that show it.
