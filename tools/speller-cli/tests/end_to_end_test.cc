@@ -251,12 +251,13 @@ TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineAndStatusTwo) {
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {dir_.File("missing.zvelk"), "Archive not OK"},
-      {garbage, "Archive not OK"},
+      {dir_.File("missing.zvelk"), "Archive not OK: No such file or directory"},
+      {garbage, "Archive not OK: Unrecognized archive format"},
       {empty_zip, "No automata found in zip"},
-      {directory, "Archive not OK"},
-      {truncated, "HeaderParsingException: Header ended unexpectedly"},
-      {bad_index, "Reading XML from memory"},
+      {directory, "Archive not OK: Is a directory"},
+      {truncated,
+       "acceptor.default.x: HeaderParsingException: Header ended unexpectedly"},
+      {bad_index, "index.xml: Reading XML from memory"},
   };
   for (const Case& c : cases) {
     Outcome got = Program("'" + c.path + "'", "hello\n");
