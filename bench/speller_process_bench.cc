@@ -9,9 +9,10 @@
 // runs of the two programs alternate. Prints a table (medians of the times,
 // the largest peak).
 //
-//   speller_process_bench [RUNS] [ARCHIVE] [MISSPELLINGS]
+//   speller_process_bench [RUNS] [ARCHIVE] [MISSPELLINGS] [VELK_SPELLER]
 // RUNS (default 30) is the number of one-word runs; the suggestion run
-// goes 3 times.
+// goes 3 times. VELK_SPELLER is the program to measure (default: the one
+// built here), e.g. an older build for a before-and-after table.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 30;
   const std::string archive = argc > 2 ? argv[2] : VELK_DEFAULT_SPELLER;
   const std::string list = argc > 3 ? argv[3] : VELK_DEFAULT_MISSPELLINGS;
-  const std::vector<std::string> velk = {VELK_SPELLER_EXE, "-a", archive};
+  const std::string velk_speller = argc > 4 ? argv[4] : VELK_SPELLER_EXE;
+  const std::vector<std::string> velk = {velk_speller, "-a", archive};
   const std::vector<std::string> aspell = {"aspell", "-a", "-d", "en_US"};
   const bool with_aspell = have_aspell();
   if (!with_aspell) std::fprintf(stderr, "aspell -d en_US not found\n");

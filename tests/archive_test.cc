@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "support/bytes.h"
 #include "support/speller_fixtures.h"
 #include "velk_ol/zvelk-treller.h"
+#include "zip-writer.h"
 
 namespace velk_ol {
 namespace {
@@ -208,6 +211,70 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// The same speller in every form: velk-build's stored, aligned zip (its
+// tables used in place), and zip stored or deflated, tar and tar.gz written
+// by libarchive (stored ones in place, the others inflated). Every form must
+// answer every question as velk-build's does.
+TEST(ArchiveForms, EveryFormGivesTheSameAnswers) {
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> length(2, 7);
+  std::uniform_int_distribution<int> letter('a', 'z');
+  std::uniform_int_distribution<int> weight(0, 40);
+  velk_test::WeightedWords words;
+  std::vector<std::string> asked;
+  for (int i = 0; i < 300; ++i) {
+    std::string w(size_t(length(rng)), ' ');
+    for (char& c : w) c = char(letter(rng));
+    words.push_back({w, weight(rng) / 8.0f});
+    asked.push_back(w);
+    w[size_t(length(rng)) % w.size()] = char(letter(rng));  // one edit
+    asked.push_back(w);
+  }
+  const std::vector<ArchiveMember> members = {
+      text("index.xml", speller_xml("<info><locale>xx</locale></info>")),
+      {"acceptor.default.velk", weighted_lexicon_bytes(words)},
+      {"errmodel.default.velk", errmodel_bytes(1.0f)}};
+  std::vector<velk_build::ZipMember> zip_members;
+  for (const ArchiveMember& m : members) {
+    zip_members.push_back({m.name, m.data, m.name != "index.xml"});
+  }
+
+  // Everything a host can ask, as text.
+  auto answers = [&](ZVelkTreller& speller) {
+    std::ostringstream out;
+    speller.set_queue_limit(5);
+    for (const std::string& w : asked) {
+      out << w << (speller.spell(w) ? " +" : " -");
+      for (const auto& r : drain(speller.suggest(w))) {
+        out << " " << r.first << "/" << r.second;
+      }
+      for (const auto& r : drain(speller.analyse(w))) {
+        out << " =" << r.first << "/" << r.second;
+      }
+      out << "\n";
+    }
+    return out.str();
+  };
+
+  TempFile built;
+  built.write(velk_build::stored_zip(zip_members));
+  ZVelkTreller reference;
+  ASSERT_EQ(load(reference, built.path()).thrown, "");
+  const std::string expected = answers(reference);
+  ASSERT_NE(expected.find(" +"), std::string::npos);
+  ASSERT_NE(expected.find("/1\n"), std::string::npos) << "some suggestions";
+
+  for (ArchiveFormat format :
+       {ArchiveFormat::kZipStored, ArchiveFormat::kZipDeflated,
+        ArchiveFormat::kTar, ArchiveFormat::kTarGz}) {
+    SCOPED_TRACE(velk_test::archive_format_name(format));
+    ZVelkTreller speller;
+    LoadOutcome outcome = load_members(speller, format, members);
+    ASSERT_EQ(outcome.thrown, "") << outcome.message;
+    EXPECT_TRUE(answers(speller) == expected) << "answers differ";
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The choice of speller from member names.
@@ -770,13 +837,13 @@ TEST(LyingMembers, AnnouncedSizeAboveTheDataReadsOnlyThatMuch) {
 }
 
 TEST(ArchiveLoading, MemberLargerThanTheFirstBufferKeepsItsBytes) {
-  // A deflated member is inflated into a buffer that starts at 16 MiB and
-  // grows as data arrives. Analyses as long as symbols may be, one per word,
-  // make a symbol table larger than that, so bytes from both sides of every
+  // A deflated member is inflated into a buffer that starts at 1 MiB and
+  // doubles as data arrives. Analyses as long as symbols may be, one per
+  // word, make a symbol table of 5 MB, so bytes from both sides of every
   // growth end up in analyses, which must come back unchanged.
   std::vector<Analysis> entries;
   size_t bytes = 0;
-  for (size_t i = 0; bytes < (size_t{17} << 20); ++i) {
+  for (size_t i = 0; bytes < (size_t{5} << 20); ++i) {
     std::string analysis = std::to_string(i) + ":";
     while (analysis.size() < MAX_SYMBOL_BYTES) {
       analysis += std::to_string(analysis.size() * (i + 1)) + ",";
@@ -787,7 +854,7 @@ TEST(ArchiveLoading, MemberLargerThanTheFirstBufferKeepsItsBytes) {
   }
   std::string member =
       velk_build::write_optimized_lookup(analysis_lexicon(entries));
-  ASSERT_GT(member.size(), size_t{16} << 20);
+  ASSERT_GT(member.size(), size_t{5} << 20);
   ZVelkTreller speller;
   LoadOutcome outcome = load_members(speller, ArchiveFormat::kZipDeflated,
                                      {{"acceptor.default", member}});

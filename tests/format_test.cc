@@ -964,6 +964,24 @@ TEST(Tokenizer, OnlyInputSymbolsAndLaterAdditions) {
   EXPECT_THROW({ velk_ol::Encoder too_many(&keys, 4); }, std::out_of_range);
 }
 
+// The trie holds a byte string per input symbol however long: a symbol as
+// long as symbols may be is matched whole, a text that stops one byte short
+// of it is not, and neither building nor freeing the trie recurses.
+TEST(Tokenizer, SymbolsAsLongAsTheLimitAreMatchedWhole) {
+  std::string long_symbol(velk_ol::MAX_SYMBOL_BYTES, 'x');
+  long_symbol.front() = '\xC3';  // not a one-byte symbol: through the trie
+  long_symbol.back() = 'y';
+  velk_ol::KeyTable keys = {"", long_symbol, "\xC3"};
+  velk_ol::Encoder encoder(&keys, 3);
+  EXPECT_EQ(tokens(encoder, long_symbol + "z"),
+            (Tokens{{1, long(long_symbol.size())}, {NO_SYMBOL, 1}}));
+  Tokens short_of_it =
+      tokens(encoder, long_symbol.substr(0, long_symbol.size() - 1));
+  ASSERT_FALSE(short_of_it.empty());
+  EXPECT_EQ(short_of_it.front(), (std::pair<velk_ol::SymbolId, long>{2, 1}))
+      << "the longest stored prefix, the one-byte symbol";
+}
+
 TEST(Tokenizer, Utf8SequenceLengths) {
   const std::pair<unsigned char, int> cases[] = {
       {0x00, 1}, {0x41, 1}, {0x7F, 1}, {0x80, 0}, {0xA4, 0}, {0xBF, 0},

@@ -26,10 +26,12 @@
 // A file that is not regular (a pipe, a device) is streamed instead, and
 // every member is read into a buffer.
 //
-// Limits (loading-limits.h): a member that announces or inflates to more
-// than MAX_MEMBER_BYTES (index.xml: MAX_METADATA_BYTES), or to more than
+// Limits (loading-limits.h): a member that has to be copied or inflated and
+// announces or inflates to more than MAX_MEMBER_BYTES, or to more than
 // MAX_INFLATION_RATIO times the archive's size, is refused before its bytes
-// are taken.
+// are taken; so is an index.xml of more than MAX_METADATA_BYTES. A stored
+// transducer used in place costs no memory for its tables and meets no size
+// limit.
 #ifndef VELK_OL_ZVELK_TRELLER_H
 #define VELK_OL_ZVELK_TRELLER_H
 

@@ -177,25 +177,37 @@ void ArchiveBytes::keep(char* block) { members_.emplace_back(block); }
 
 MemberBytes read_member(archive* reader, archive_entry* entry,
                         const std::string& name, size_t absolute_limit,
-                        ArchiveBytes& bytes) {
+                        InPlace in_place_rule, ArchiveBytes& bytes) {
   const MemberLimit limit = member_limit(reader, bytes, absolute_limit);
   const bool size_known = archive_entry_size_is_set(entry) != 0;
   const la_int64_t size_field = archive_entry_size(entry);
   const size_t announced =
       size_known && size_field > 0 ? size_t(size_field) : 0;
-  if (size_known && announced > limit.bytes) {
-    throw ZVelkZipReadingError(
-        name + ": announces " + std::to_string(announced) +
-        " bytes, more than " + limit_text(limit, reader, bytes));
+  auto refuse_announced = [&]() {
+    if (size_known && announced > limit.bytes) {
+      throw ZVelkZipReadingError(
+          name + ": announces " + std::to_string(announced) +
+          " bytes, more than " + limit_text(limit, reader, bytes));
+    }
+  };
+  auto refuse_inflating = [&](size_t size) {
+    if (size > limit.bytes) {
+      throw ZVelkZipReadingError(name + ": inflates to more than " +
+                                 limit_text(limit, reader, bytes));
+    }
+  };
+  // A member that lies in the mapping as it is costs nothing there; unless
+  // it is limited even so, it meets the limit only if it has to be copied.
+  const bool limited_in_place = in_place_rule == InPlace::kLimited;
+  if (limited_in_place || !bytes.in_memory()) {
+    refuse_announced();
   }
-  // Never more than the member announces; without an announced size, up to
-  // the limit and not a byte more.
-  const size_t most = size_known ? announced : limit.bytes;
 
   const char* in_place = nullptr;  // the bytes so far, where they lie
   GrowingBuffer buffer;            // the bytes so far, once copied
   size_t total = 0;
-  while (total < most || !size_known) {
+  // Never more than the member announces.
+  while (!size_known || total < announced) {
     const void* block = nullptr;
     size_t length = 0;
     la_int64_t offset = 0;
@@ -216,28 +228,26 @@ MemberBytes read_member(archive* reader, archive_entry* entry,
                                  ": Archive broken...: data out of order");
     }
     const size_t at = size_t(offset);
-    if (at >= most) {
-      if (size_known) break;  // data beyond the announced size is not taken
-      throw ZVelkZipReadingError(name + ": inflates to more than " +
-                                 limit_text(limit, reader, bytes));
-    }
-    if (length > most - at) {
-      if (!size_known) {
-        throw ZVelkZipReadingError(name + ": inflates to more than " +
-                                   limit_text(limit, reader, bytes));
-      }
-      length = most - at;
+    if (size_known) {
+      if (at >= announced) break;  // data beyond it is not taken
+      if (length > announced - at) length = announced - at;
     }
     const char* data = static_cast<const char*>(block);
     const bool first = total == 0 && buffer.data() == nullptr;
     if (at == total && bytes.contains(data, length) &&
         (first || (in_place != nullptr && data == in_place + total))) {
       // The member lies in the archive as it is, so far.
-      if (total == 0) in_place = data;
+      if (first) in_place = data;
       total += length;
+      if (limited_in_place) refuse_inflating(total);
       continue;
     }
-    buffer.reserve(at + length, most);
+    if (buffer.data() == nullptr) {
+      refuse_announced();  // before the first byte is copied
+    }
+    if (length > SIZE_MAX - at) refuse_inflating(SIZE_MAX);
+    refuse_inflating(at + length);
+    buffer.reserve(at + length, size_known ? announced : limit.bytes);
     if (in_place != nullptr) {
       std::memcpy(buffer.data(), in_place, total);
       in_place = nullptr;

@@ -66,15 +66,21 @@ struct MemberBytes {
   bool in_place = false;  // inside the archive's own bytes
 };
 
+// Whether a member that lies in the mapping as it is meets the limit too
+// (index.xml, which the XML parser copies) or is exempt (a transducer,
+// whose tables are used there).
+enum class InPlace : bool { kExempt, kLimited };
+
 // Reads the data of the member that `reader` stands at. `name` names it in
 // messages; `absolute_limit` is MAX_MEMBER_BYTES or MAX_METADATA_BYTES.
 // Refuses, with ZVelkZipReadingError "NAME: reason", a member that announces
 // or delivers more than the limit (the absolute one, or the inflation ratio
-// times the archive's size), and a read that libarchive reports as failed.
-// Never takes more bytes than the member announces.
+// times the archive's size) before taking those bytes, and a read that
+// libarchive reports as failed. Never takes more bytes than the member
+// announces.
 MemberBytes read_member(archive* reader, archive_entry* entry,
                         const std::string& name, size_t absolute_limit,
-                        ArchiveBytes& bytes);
+                        InPlace in_place_rule, ArchiveBytes& bytes);
 
 }  // namespace velk_ol
 

@@ -195,13 +195,15 @@ void ZVelkTreller::read_zvelk(const std::string& filename) {
     const std::string name = path != nullptr ? path : "";
     const bool is_acceptor = starts_with(name, kAcceptorPrefix);
     if (is_acceptor || starts_with(name, kErrModelPrefix)) {
-      MemberBytes member = read_member(reader.get(), entry, name,
-                                       MAX_MEMBER_BYTES, *archive_bytes);
+      MemberBytes member =
+          read_member(reader.get(), entry, name, MAX_MEMBER_BYTES,
+                      InPlace::kExempt, *archive_bytes);
       store_transducer(is_acceptor ? acceptors_by_id : errmodels_by_id,
                        automaton_id(name), build_transducer(name, member));
     } else if (name == kMetadataMember) {
-      MemberBytes member = read_member(reader.get(), entry, name,
-                                       MAX_METADATA_BYTES, *archive_bytes);
+      MemberBytes member =
+          read_member(reader.get(), entry, name, MAX_METADATA_BYTES,
+                      InPlace::kLimited, *archive_bytes);
       read_metadata(name, member, metadata);
     } else {
       std::fprintf(stderr, "Unknown file in archive %s\n", name.c_str());
