@@ -24,7 +24,6 @@
 #include "support/archive_writer.h"
 #include "support/speller_fixtures.h"
 #include "velk_ol/zvelk-treller.h"
-#include "zip-writer.h"
 
 namespace {
 
@@ -35,6 +34,28 @@ const int kLongestWord = 12;
 const unsigned kSeed = 20261220;
 // Edits the error model allows.
 const int kMaxEdits = 1;
+
+typedef std::vector<std::unique_ptr<velk_test::TempFile>> ArchiveFiles;
+
+// A speller of `lexicon` and `errmodel` with a short index.xml, one archive
+// file per format.
+ArchiveFiles pack(const std::string& lexicon, const std::string& errmodel,
+                  const std::vector<velk_test::ArchiveFormat>& formats) {
+  const std::vector<velk_test::ArchiveMember> members = {
+      {"index.xml",
+       "<?xml version=\"1.0\"?>\n<velkspeller velkversion=\"3\" "
+       "dtdversion=\"1.0\"><info><locale>en</locale><title>Bench</title>"
+       "</info><acceptor id=\"acceptor.default.velk\"/>"
+       "<errmodel id=\"errmodel.default.velk\"/></velkspeller>\n"},
+      {"acceptor.default.velk", lexicon},
+      {"errmodel.default.velk", errmodel}};
+  ArchiveFiles files;
+  for (velk_test::ArchiveFormat format : formats) {
+    files.emplace_back(new velk_test::TempFile());
+    velk_test::write_archive(*files.back(), format, members);
+  }
+  return files;
+}
 
 std::vector<std::string> generate_words() {
   std::mt19937 rng(kSeed);
@@ -51,7 +72,7 @@ std::vector<std::string> generate_words() {
 
 // One archive file per format, written once for all benchmarks.
 struct Archives {
-  std::vector<std::unique_ptr<velk_test::TempFile>> files;
+  ArchiveFiles files;
   size_t lexicon_bytes = 0;
   size_t errmodel_bytes = 0;
 
@@ -64,21 +85,10 @@ struct Archives {
             velk_test::alphabet_of(words), kMaxEdits));
     lexicon_bytes = lexicon.size();
     errmodel_bytes = errmodel.size();
-    std::vector<velk_test::ArchiveMember> members = {
-        {"index.xml",
-         "<?xml version=\"1.0\"?>\n<velkspeller velkversion=\"3\" "
-         "dtdversion=\"1.0\"><info><locale>en</locale><title>Bench</title>"
-         "</info><acceptor id=\"acceptor.default.velk\"/>"
-         "<errmodel id=\"errmodel.default.velk\"/></velkspeller>\n"},
-        {"acceptor.default.velk", lexicon},
-        {"errmodel.default.velk", errmodel}};
-    for (velk_test::ArchiveFormat format :
-         {velk_test::ArchiveFormat::kZipStored,
-          velk_test::ArchiveFormat::kZipDeflated,
-          velk_test::ArchiveFormat::kTarGz}) {
-      files.emplace_back(new velk_test::TempFile());
-      velk_test::write_archive(*files.back(), format, members);
-    }
+    files = pack(lexicon, errmodel,
+                 {velk_test::ArchiveFormat::kZipStored,
+                  velk_test::ArchiveFormat::kZipDeflated,
+                  velk_test::ArchiveFormat::kTarGz});
   }
 };
 
@@ -90,7 +100,7 @@ Archives& archives() {
 // The en-US speller's members, as built into <build>/data, in each form.
 struct EnUsArchives {
   std::string built;  // <build>/data/en-US.zvelk; empty when not built
-  std::vector<std::unique_ptr<velk_test::TempFile>> repacked;
+  ArchiveFiles repacked;
   std::vector<std::string> labels = {"velk-build (stored)", "zip-deflated",
                                      "tar.gz"};
 
@@ -100,19 +110,9 @@ struct EnUsArchives {
     std::string errmodel = read(dir + "/en-US.errmodel");
     if (lexicon.empty() || errmodel.empty()) return;
     built = dir + "/en-US.zvelk";
-    std::vector<velk_test::ArchiveMember> members = {
-        {"index.xml",
-         "<?xml version=\"1.0\"?>\n<velkspeller velkversion=\"3\" "
-         "dtdversion=\"1.0\"><info><locale>en-US</locale></info>"
-         "</velkspeller>\n"},
-        {"acceptor.default.velk", lexicon},
-        {"errmodel.default.velk", errmodel}};
-    for (velk_test::ArchiveFormat format :
-         {velk_test::ArchiveFormat::kZipDeflated,
-          velk_test::ArchiveFormat::kTarGz}) {
-      repacked.emplace_back(new velk_test::TempFile());
-      velk_test::write_archive(*repacked.back(), format, members);
-    }
+    repacked = pack(lexicon, errmodel,
+                    {velk_test::ArchiveFormat::kZipDeflated,
+                     velk_test::ArchiveFormat::kTarGz});
   }
 
   static std::string read(const std::string& path) {
