@@ -1,5 +1,5 @@
 # The speller builder: OpenFst does the automaton algebra, the writer the
-# binary format, libarchive the archives; the library reads files back.
+# binary format and the archives; the library reads files back.
 find_library(VELK_FST_LIBRARY fst REQUIRED)
 add_library(velk_builder STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cli.cc
@@ -11,7 +11,7 @@ add_library(velk_builder STATIC
   ${CMAKE_CURRENT_LIST_DIR}/zvelk-writer.cc)
 target_include_directories(velk_builder PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(velk_builder PUBLIC velk_writer velktrell_static velk_tool_common
-  ${VELK_FST_LIBRARY} ${CMAKE_DL_LIBS} LibArchive::LibArchive)
+  ${VELK_FST_LIBRARY} ${CMAKE_DL_LIBS})
 
 if(VELK_BUILD_TESTS)
   find_package(GTest REQUIRED)
