@@ -26,8 +26,8 @@ def test_loads_a_path_given_as_str_or_path_like(spellers):
 
 
 @pytest.mark.parametrize("name,message", [
-    ("missing", "Archive not OK"),
-    ("broken", "Archive not OK"),
+    ("missing", "Archive not OK: No such file or directory"),
+    ("broken", "Archive not OK: Truncated ZIP file header"),
 ])
 def test_a_bad_archive_raises_error_with_the_librarys_message(
         spellers, name, message):
