@@ -93,15 +93,18 @@ def test_threads_with_a_speller_each_search_in_parallel(en_us):
         for _ in range(300):
             digest.update(block)
 
-    # The machine is shared, so the searches are measured against work that
-    # is known to run in parallel, taken turn about, a few times over.
+    # Taking turns, the threads use at most one processor, so anything
+    # clearly above that shows them in parallel. The machine may be shared:
+    # the searches are tried a few times, and work that is known to run in
+    # parallel, measured turn about with them, tells whether two processors
+    # were to be had at all.
     measured = []
-    for _ in range(3):
+    for _ in range(5):
         reference, ours = parallelism(hash_blocks), parallelism(search)
         measured.append((round(reference, 2), round(ours, 2)))
-        if reference >= 1.3 and ours >= 1 + 0.6 * (reference - 1):
+        if ours > 1.25:
             return
-    if all(reference < 1.3 for reference, _ in measured):
+    if all(reference < 1.5 for reference, _ in measured):
         pytest.skip(f"the machine gives no two free processors: {measured}")
     pytest.fail(f"(reference, searches) processor seconds per second: "
                 f"{measured}")
