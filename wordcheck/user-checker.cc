@@ -6,6 +6,7 @@ UserChecker::UserChecker(WordChecker* speller, const std::string& locale,
                          uint64_t max_suggestions)
     : mapper_(locale),
       session_(speller),
-      top_(&session_, &mapper_, max_suggestions) {}
+      case_(&session_, &mapper_, max_suggestions),
+      top_(&case_) {}
 
 }  // namespace velk_speller

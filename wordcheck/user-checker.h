@@ -3,9 +3,11 @@
 // speller with the layers a user expects on top of it, in one place so that
 // the front ends agree on what is a word and what is suggested.
 //
-// Today's layers, from the user's side down: case folding (a Title or UPPER
+// Today's layers, from the user's side down: the typographic apostrophe read
+// as the plain one (apostrophe-checker.h), case folding (a Title or UPPER
 // word also checked in lower case, suggestions recased), then the words
-// accepted for the session, then the speller.
+// accepted for the session (and the personal dictionary's, which a front end
+// accepts the same way), then the speller.
 #ifndef VELK_WORDCHECK_USER_CHECKER_H
 #define VELK_WORDCHECK_USER_CHECKER_H
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "apostrophe-checker.h"
 #include "case-checker.h"
 #include "session-checker.h"
 #include "unicode-text.h"
@@ -31,8 +34,11 @@ class UserChecker : public WordChecker {
   UserChecker& operator=(const UserChecker&) = delete;
 
   // Accepts `word` (as written, and beneath case folding like any lexicon
-  // word) until this object is destroyed.
-  void AcceptForSession(const std::string& word) { session_.Accept(word); }
+  // word; with a typographic apostrophe also with the plain one) until this
+  // object is destroyed.
+  void AcceptForSession(const std::string& word) {
+    session_.Accept(PlainApostrophes(word));
+  }
 
   bool Spell(const std::string& word) override { return top_.Spell(word); }
   std::vector<Suggestion> Suggest(const std::string& word) override {
@@ -51,7 +57,8 @@ class UserChecker : public WordChecker {
  private:
   CaseMapper mapper_;
   SessionChecker session_;
-  CaseFoldingChecker top_;
+  CaseFoldingChecker case_;
+  ApostropheChecker top_;
 };
 
 }  // namespace velk_speller

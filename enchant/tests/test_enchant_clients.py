@@ -155,7 +155,7 @@ def test_pipe_mode_suggests_what_velk_speller_suggests():
     misspellings = "wrld\nhello\nRecieve\nWRLD\nteh\nxqzvbk\n"
     enchant = run(["enchant-2", "-d", "en_US", "-a"], text=misspellings,
                   VELKTRELL_PATH=DATA_DIR)
-    velk = run([VELK_SPELLER, "-d", "en-US", "-a", "-t", "0.1"],
+    velk = run([VELK_SPELLER, "-d", "en-US", "-a", "--time-cutoff", "0.1"],
                text=misspellings, VELKTRELL_PATH=DATA_DIR)
     assert enchant.returncode == 0, enchant.stderr
     assert enchant.stderr == ""

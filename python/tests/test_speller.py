@@ -117,7 +117,7 @@ def test_suggest_agrees_with_velk_speller(en_us):
     speller = os.path.join(os.path.dirname(os.environ["VELK_BUILD"]),
                            "velk-speller")
     answered = subprocess.run(
-        [speller, "--json", "-t", "0", "-n", "5", en_us],
+        [speller, "--json", "--time-cutoff", "0", "--queue-limit", "5", en_us],
         input="\n".join(words) + "\n", capture_output=True, text=True,
         check=True)
     for word, line in zip(words, answered.stdout.splitlines()):
