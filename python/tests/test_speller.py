@@ -76,7 +76,8 @@ def test_find_finds_the_default_english_speller_in_the_build_tree(en_us):
 SPELL_CASES = {
     "en-US": [
         ("hello", True, True), ("Hello", True, False), ("HELLO", True, False),
-        ("doesn't", True, True), ("Americans", True, True),
+        ("doesn't", True, True), ("doesn\u2019t", True, False),
+        ("Americans", True, True),
         ("americans", False, False), ("wrld", False, False),
         ("", False, False)],
     "words": [
