@@ -11,6 +11,7 @@
 #include "build-error.h"
 #include "errmodel-builder.h"
 #include "fst-bridge.h"
+#include "hunspell/hunspell-command.h"
 #include "lexicon-builder.h"
 #include "ol-writer.h"
 #include "progress.h"
@@ -34,6 +35,8 @@ const char kUsage[] =
     "  print FILE [-o FILE]     transducer to AT&T text\n"
     "  archive -o OUT.zvelk --acceptor FILE [--errmodel FILE]\n"
     "  speller WORDS -o OUT.zvelk  word list to a speller archive\n"
+    "  hunspell AFF DIC -o OUT.zvelk  Hunspell dictionary to a speller "
+    "archive\n"
     "'velk-build COMMAND --help' describes a command.\n";
 
 const char kLexiconOptions[] =
@@ -483,6 +486,8 @@ int run_velk_build(const std::vector<std::string>& args, std::ostream& out,
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? 2 : 0;
   }
+  if (args[0] == "hunspell")
+    return run_hunspell_command(args, out, err, show_progress);
   for (const Entry& e : commands()) {
     if (args[0] != e.command.name) continue;
     try {
