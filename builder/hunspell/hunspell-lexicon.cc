@@ -207,8 +207,7 @@ void add_breaks(Automaton* a, const std::vector<std::string>& patterns,
   for (uint32_t q = 0; q < a->states.size(); ++q)
     if (a->states[q].final) finals.push_back(q);
   const SymbolSplitter split;
-  // Where a word starts afresh: the start state, with any compound
-  // finished.
+  // Where a word starts afresh: with any compound finished.
   uint32_t restart = 0;
   if (compounds) restart = flag_arc_state(a, kClearCompound, 0);
   uint32_t end = UINT32_MAX;
@@ -221,7 +220,8 @@ void add_breaks(Automaton* a, const std::vector<std::string>& patterns,
     if (body.empty()) continue;
     const std::vector<std::string> symbols = split.split(body);
     if (head) {
-      // Only at the start of a word, not of a compound part.
+      // Hunspell takes such a pattern off and checks the rest, as often as
+      // it is repeated; at the start of a word, not of a compound part.
       uint32_t from = 0;
       if (compounds) {
         from = a->add_state();
@@ -244,6 +244,8 @@ void add_breaks(Automaton* a, const std::vector<std::string>& patterns,
     for (uint32_t q : finals)
       a->add_arc(q, symbols[0], symbols[0], first,
                  a->states[q].final_weight + weight);
+    // ... and as often as it is repeated.
+    if (tail) add_path(a, end, symbols, end, weight);
   }
 }
 
