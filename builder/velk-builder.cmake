@@ -29,7 +29,8 @@ if(VELK_BUILD_TESTS)
   target_compile_definitions(velk_builder_tests PRIVATE
     VELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELK_BUILD_EXE="$<TARGET_FILE:velk-build>"
-    VELK_LOOKUP_EXE="$<TARGET_FILE:velk-lookup>")
-  add_dependencies(velk_builder_tests velk-build velk-lookup)
+    VELK_LOOKUP_EXE="$<TARGET_FILE:velk-lookup>"
+    VELK_SPELLER_EXE="$<TARGET_FILE:velk-speller>")
+  add_dependencies(velk_builder_tests velk-build velk-lookup velk-speller)
   gtest_discover_tests(velk_builder_tests DISCOVERY_TIMEOUT 60)
 endif()

@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   wamerican wamerican-large wamerican-huge
   hunspell hunspell-en-us libhunspell-dev libnuspell-dev libaspell-dev aspell-en
+  hunspell-de-de hunspell-fr hunspell-es wngerman wfrench wspanish
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
