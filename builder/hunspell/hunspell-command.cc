@@ -39,7 +39,7 @@ const char kHelp[] =
     "  --affix-weight W      added for each affix of a form (default 0.5)\n"
     "  --compound-weight W   added for each compound part after the first\n"
     "                        (default 2)\n"
-    "  --break-weight W      added for each BREAK join (default 1)\n"
+    "  --break-weight W      added for each BREAK join (default 4)\n"
     "  --no-analyses         leave the morphological fields out\n"
     "  --threads N           compile N parts of the lexicon at once (default\n"
     "                        2; each holds one first letter's forms)\n"

@@ -36,7 +36,7 @@ namespace hunspell {
 // Default weights of the dictionary's hints, in the units of -ln(p).
 constexpr double kDefaultAffixWeight = 0.5;     // each affix applied
 constexpr double kDefaultCompoundWeight = 2.0;  // each part after the first
-constexpr double kDefaultBreakWeight = 1.0;     // each BREAK join
+constexpr double kDefaultBreakWeight = 4.0;     // each BREAK join
 // NOSUGGEST forms stay correct but rank below everything else.
 constexpr double kDefaultNosuggestWeight = 10.0;
 // Threads compiling the lexicon's parts: each holds the forms of one first
