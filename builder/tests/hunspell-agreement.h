@@ -110,8 +110,9 @@ inline std::set<std::string> velk_speller_refuses(
   for (const std::string& w : words) input += w + "\n";
   const std::string in = dir.write("velk-input.txt", input);
   const std::string out = dir.file("velk-output.txt");
-  const std::string command = "'" + program + "' -n 1 -w 0 -t 0 '" + archive +
-                              "' < '" + in + "' > '" + out + "'";
+  const std::string command =
+      "'" + program + "' --queue-limit 1 --weight-limit 0 --time-cutoff 0 '" +
+      archive + "' < '" + in + "' > '" + out + "'";
   if (std::system(command.c_str()) != 0) return {"<velk-speller failed>"};
   std::set<std::string> refused;
   std::istringstream lines(slurp(out));
