@@ -6,6 +6,10 @@ UserChecker::UserChecker(WordChecker* speller, const std::string& locale,
                          uint64_t max_suggestions)
     : mapper_(locale),
       session_(speller),
-      top_(&session_, &mapper_, max_suggestions) {}
+      case_(&session_, &mapper_, 0),
+      splits_(&case_, &mapper_, locale),
+      compounds_(&splits_),
+      cleanup_(&compounds_, &mapper_, max_suggestions),
+      top_(&cleanup_) {}
 
 }  // namespace velk_speller

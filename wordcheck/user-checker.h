@@ -3,9 +3,11 @@
 // speller with the layers a user expects on top of it, in one place so that
 // the front ends agree on what is a word and what is suggested.
 //
-// Today's layers, from the user's side down: case folding (a Title or UPPER
-// word also checked in lower case, suggestions recased), then the words
-// accepted for the session, then the speller.
+// The layers, from the user's side down: normalization to NFC; the clean-up
+// of suggestion lists (no word itself, no stray letters, capped); hyphenated
+// compounds part by part; word splits; case folding (a Title or UPPER word
+// also checked in lower case, suggestions recased); the words accepted for
+// the session; the speller.
 #ifndef VELK_WORDCHECK_USER_CHECKER_H
 #define VELK_WORDCHECK_USER_CHECKER_H
 
@@ -14,9 +16,13 @@
 #include <vector>
 
 #include "case-checker.h"
+#include "compound-checker.h"
+#include "nfc-checker.h"
 #include "session-checker.h"
+#include "suggestion-cleanup.h"
 #include "unicode-text.h"
 #include "word-checker.h"
+#include "word-splits.h"
 
 namespace velk_speller {
 
@@ -51,7 +57,11 @@ class UserChecker : public WordChecker {
  private:
   CaseMapper mapper_;
   SessionChecker session_;
-  CaseFoldingChecker top_;
+  CaseFoldingChecker case_;
+  WordSplitChecker splits_;
+  CompoundChecker compounds_;
+  SuggestionCleanup cleanup_;
+  NfcChecker top_;
 };
 
 }  // namespace velk_speller

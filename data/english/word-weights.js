@@ -42,6 +42,11 @@
 //   without them ("café" -> "cafe"), weighted by its own count when the
 //   corpus has one and else by the accented word's weight plus
 //   `folded-extra`.
+// - Capitals rule (`upper-mixed` = 1): a word in mixed case also goes in
+//   in capitals ("iPhone" -> "IPHONE", "McDonald" -> "MCDONALD"), at its
+//   weight plus `upper-extra`, as headings write it; the capitals of
+//   lower-case and Title-case words need no entry, since the checker tries
+//   those forms itself.
 // Words of the list that SCOWL does not hold at all go in, untiered.
 //
 // Settings are name=value lines ("#" starts a comment) read from --settings,
@@ -68,6 +73,8 @@ const settings = {
   'shadow-undoubling': 2,
   'fold-accents': 0,
   'folded-extra': 1,
+  'upper-mixed': 0,
+  'upper-extra': 1,
 };
 // Settings that hold names rather than numbers.
 const nameSettings = {
@@ -338,6 +345,29 @@ if (settings['fold-accents']) {
     if (words.has(folded)) continue;
     words.set(folded, {weight, tier});
     report.push(`${folded}\tfolded\t${from}`);
+  }
+}
+
+// Capitals rule.
+if (settings['upper-mixed']) {
+  const isUpper = (ch) => ch.toUpperCase() === ch && ch.toLowerCase() !== ch;
+  const isLower = (ch) => ch.toLowerCase() === ch && ch.toUpperCase() !== ch;
+  const added = [];
+  for (const [w, entry] of words) {
+    const chars = Array.from(w);
+    const upper = chars.filter(isUpper).length;
+    if (upper === 0 || !chars.some(isLower)) continue;
+    // Title case ("Paris") is not mixed.
+    const title = upper === 1 && isUpper(chars.find((ch) => isUpper(ch) || isLower(ch)));
+    if (title) continue;
+    const capitals = w.toUpperCase();
+    if (!words.has(capitals))
+      added.push([capitals, entry.weight + settings['upper-extra'], entry.tier, w]);
+  }
+  for (const [capitals, weight, tier, from] of added) {
+    if (words.has(capitals)) continue;
+    words.set(capitals, {weight, tier});
+    report.push(`${capitals}\tcapitals\t${from}`);
   }
 }
 
