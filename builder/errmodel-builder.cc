@@ -369,7 +369,35 @@ std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
   return pairs;
 }
 
-Automaton build_error_model(const ErrorModelOptions& o) {
+ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
+  // The arcs build_error_model makes, counted the same way: per main state
+  // below the bound, one copy arc per symbol plus the identity's and the
+  // edit arcs; per symbol and level, the helper states' arcs.
+  const uint64_t n = o.alphabet.size();
+  const uint64_t k = static_cast<uint64_t>(std::max(o.edits, 0));
+  const uint64_t doubling = o.weights.doubling >= 0 ? 1 : 0;
+  const uint64_t undoubling = o.weights.undoubling >= 0 ? 1 : 0;
+  const uint64_t edit_arcs = n * (n + 3 + doubling + undoubling) + 1;
+  const uint64_t helper_arcs = n * (n + doubling + undoubling);
+  ErrorModelSize size;
+  size.states = (k + 1) + k * n * (2 + doubling + undoubling);
+  size.arcs = (k + 1) * (n + 1) + k * (edit_arcs + helper_arcs);
+  if (o.weights.first_letter > 0) {
+    size.states += 1;
+    size.arcs += (n + 1) + edit_arcs;
+  }
+  constexpr uint64_t kBytesPerArc = 16;
+  constexpr uint64_t kBytesPerState = 8;
+  constexpr uint64_t kBytesPerSymbol = 24;  // its text and index slots
+  constexpr uint64_t kFixedBytes = 1024;    // header, reserved symbols
+  constexpr uint64_t kMemoryPerFileByte = 3;
+  size.bytes = size.arcs * kBytesPerArc + size.states * kBytesPerState +
+               n * kBytesPerSymbol + kFixedBytes;
+  size.memory_bytes = size.bytes * kMemoryPerFileByte;
+  return size;
+}
+
+Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   if (o.alphabet.empty()) throw BuildError("the error model needs an alphabet");
   if (o.edits < 1 || o.edits > kMaxEdits)
     throw BuildError("edits must be from 1 to " + std::to_string(kMaxEdits));
@@ -470,7 +498,9 @@ Automaton build_error_model(const ErrorModelOptions& o) {
     }
     arc(q, id, 0, r, (o.trained ? tw.unseen : w.deletion) + extra);
   };
+  if (progress) progress->phase("building the error model", size_t(K) + 1);
   for (int k = 0; k <= K; ++k) {
+    if (progress) progress->update(size_t(k));
     const uint32_t q = main[k];
     for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
     arc(q, id, id, q, 0.0);
@@ -491,6 +521,7 @@ Automaton build_error_model(const ErrorModelOptions& o) {
     arc(start, id, id, main[0], 0.0);
     edit_arcs(start, 0, w.first_letter);
   }
+  if (progress) progress->update(size_t(K) + 1);
   return m;
 }
 

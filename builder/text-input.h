@@ -17,12 +17,18 @@ bool valid_utf8(const std::string& s);
 // cannot start one.
 size_t utf8_length(unsigned char lead);
 
-// Reads a whole file; throws BuildError("FILE: cannot read: ...") when it
-// cannot be opened.
+// Reads a whole file; throws BuildError("FILE: cannot read: REASON") when it
+// cannot be read, also for a directory and any other file that is neither a
+// regular file, a pipe nor a character device.
 std::string read_file(const std::string& path);
 
+// `text` without the blanks (space, CR, FF, VT) around it; tabs stay, since
+// they separate fields.
+std::string trim_white_space(const std::string& text);
+
 // Splits text into lines; a final line without a newline counts, a trailing
-// "\r" is dropped from every line.
+// "\r" is dropped from every line, and so is a byte-order mark in front of
+// the first.
 std::vector<std::string> split_lines(const std::string& text);
 
 // Splits on tab characters; "a\t\tb" gives three fields.

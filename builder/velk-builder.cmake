@@ -10,7 +10,7 @@ add_library(velk_builder STATIC
   ${CMAKE_CURRENT_LIST_DIR}/text-input.cc
   ${CMAKE_CURRENT_LIST_DIR}/zvelk-writer.cc)
 target_include_directories(velk_builder PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(velk_builder PUBLIC velk_writer velktrell_static
+target_link_libraries(velk_builder PUBLIC velk_writer velktrell_static velk_tool_common
   ${VELK_FST_LIBRARY} ${CMAKE_DL_LIBS} LibArchive::LibArchive)
 
 if(VELK_BUILD_TESTS)

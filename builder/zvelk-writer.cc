@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "build-error.h"
+#include "files.h"
 
 namespace velk_build {
 
@@ -83,32 +84,33 @@ std::string index_xml(const SpellerMetadata& meta, bool with_errmodel) {
   return x;
 }
 
-void write_zvelk(const std::string& path, const std::string& acceptor,
-                 const std::string& errmodel, const SpellerMetadata& meta) {
+std::string zvelk_archive_bytes(const std::string& acceptor,
+                                const std::string& errmodel,
+                                const SpellerMetadata& meta) {
   if (meta.id.find('.') != std::string::npos)
     throw BuildError("the automaton id '" + meta.id + "' must not contain '.'");
   std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(),
                                                 archive_write_free);
   auto fail = [&](const char* what) {
-    return BuildError(path + ": " + what + ": " +
+    return BuildError(std::string("speller archive: ") + what + ": " +
                       (archive_error_string(a.get())
                            ? archive_error_string(a.get())
                            : "unknown error"));
   };
   if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK)
     throw fail("cannot make a zip archive");
-  // Written beside the target and renamed at the end, so that a failure
-  // leaves no partial archive.
-  const std::string temp = path + ".part";
-  if (archive_write_open_filename(a.get(), temp.c_str()) != ARCHIVE_OK)
-    throw fail("cannot write");
-  struct Cleanup {
-    const std::string& temp;
-    bool done = false;
-    ~Cleanup() {
-      if (!done) std::remove(temp.c_str());
-    }
-  } cleanup{temp};
+  // The archive is made in memory; the caller writes it out in one piece.
+  std::string bytes;
+  auto append = [](archive*, void* data, const void* buffer,
+                   size_t length) -> la_ssize_t {
+    static_cast<std::string*>(data)->append(static_cast<const char*>(buffer),
+                                            length);
+    return static_cast<la_ssize_t>(length);
+  };
+  if (archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
+      archive_write_open(a.get(), &bytes, nullptr, append, nullptr) !=
+          ARCHIVE_OK)
+    throw fail("cannot start");
   auto add = [&](const std::string& name, const std::string& data) {
     std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(
         archive_entry_new(), archive_entry_free);
@@ -127,9 +129,17 @@ void write_zvelk(const std::string& path, const std::string& acceptor,
   add(acceptor_member_name(meta.id), acceptor);
   if (!errmodel.empty()) add(errmodel_member_name(meta.id), errmodel);
   if (archive_write_close(a.get()) != ARCHIVE_OK) throw fail("cannot finish");
-  if (std::rename(temp.c_str(), path.c_str()) != 0)
-    throw BuildError(path + ": cannot write");
-  cleanup.done = true;
+  return bytes;
+}
+
+void write_zvelk(const std::string& path, const std::string& acceptor,
+                 const std::string& errmodel, const SpellerMetadata& meta) {
+  const std::string bytes = zvelk_archive_bytes(acceptor, errmodel, meta);
+  try {
+    velk_tools::WriteFileSafely(path, bytes);
+  } catch (const velk_tools::FileError& e) {
+    throw BuildError(e.what());
+  }
 }
 
 }  // namespace velk_build

@@ -15,6 +15,9 @@ PACKAGES=(
   scowl
   hunspell hunspell-en-us hunspell-en-gb nuspell libhunspell-dev libnuspell-dev
   libaspell-dev aspell-en
+  emacs-nox
+  libenchant-2-dev enchant-2 python3-enchant
+  python3-dev python3-pybind11 pybind11-dev python3-pytest
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

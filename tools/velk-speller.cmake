@@ -9,8 +9,9 @@ add_library(velk_speller_cli STATIC ${VELK_SPELLER_CLI_SOURCES})
 target_include_directories(velk_speller_cli PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/speller-cli)
 target_link_libraries(velk_speller_cli
-  PUBLIC velktrell velk_wordcheck
-  PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json)
+  PUBLIC velktrell velk_wordcheck velk_tool_common
+  PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json
+          LibArchive::LibArchive)
 target_compile_definitions(velk_speller_cli PRIVATE
   VELK_SPELLER_VERSION="${PROJECT_VERSION}")
 
@@ -33,7 +34,19 @@ if(VELK_BUILD_TESTS)
     velk_speller_cli velk_writer LibArchive::LibArchive
     PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json GTest::gtest_main)
   target_compile_definitions(velk_speller_cli_tests PRIVATE
-    VELK_SPELLER_BINARY="$<TARGET_FILE:velk-speller>")
+    VELK_SPELLER_BINARY="$<TARGET_FILE:velk-speller>"
+    VELK_DEFAULT_ARCHIVE="${PROJECT_BINARY_DIR}/data/en-US.zvelk")
   add_dependencies(velk_speller_cli_tests velk-speller)
   gtest_discover_tests(velk_speller_cli_tests DISCOVERY_TIMEOUT 60)
+endif()
+
+# Real Emacs driving velk-speller with only ispell-program-name set
+# (skipped when Emacs or the default speller is missing).
+if(VELK_BUILD_TESTS)
+  add_test(NAME velk_speller_emacs
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests/emacs-check.sh
+            $<TARGET_FILE:velk-speller> ${PROJECT_BINARY_DIR}/data
+            ${CMAKE_CURRENT_BINARY_DIR}/emacs-check)
+  set_tests_properties(velk_speller_emacs PROPERTIES SKIP_RETURN_CODE 77
+                       DEPENDS velk_speller_sample_text)
 endif()

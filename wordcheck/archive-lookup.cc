@@ -57,6 +57,12 @@ std::vector<std::string> DefaultSearchDirectories(const char* path_list) {
                            VELK_SPELLER_BUILD_DATA_DIR);
 }
 
+std::vector<std::string> InstalledSearchDirectories(const char* path_list) {
+  std::vector<std::string> directories = DefaultSearchDirectories(path_list);
+  directories.pop_back();  // the build tree's
+  return directories;
+}
+
 LookupResult FindArchive(const std::string& name,
                          const std::vector<std::string>& directories) {
   LookupResult result;

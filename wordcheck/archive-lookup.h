@@ -22,6 +22,12 @@ std::vector<std::string> SearchDirectories(const std::string& path_list,
 // the program.
 std::vector<std::string> DefaultSearchDirectories(const char* path_list);
 
+// The directories of VELKTRELL_PATH, then the installed data directory only:
+// the search of a plug-in that the host loads from its installed place (the
+// Enchant provider), which must not find archives in the tree it was built
+// in.
+std::vector<std::string> InstalledSearchDirectories(const char* path_list);
+
 struct LookupResult {
   std::string path;   // the archive found, or empty
   std::string error;  // why none was found

@@ -51,26 +51,11 @@ std::vector<Suggestion> CompoundChecker::Suggest(const std::string& word) {
   std::vector<size_t> misspelt;
   for (size_t i = 0; i < parts.size(); ++i)
     if (!base()->Spell(parts[i])) misspelt.push_back(i);
-  if (misspelt.empty()) return all;
+  if (misspelt.size() != 1) return all;
   std::vector<std::string> fixed = parts;
-  if (misspelt.size() == 1) {
-    for (const Suggestion& s : base()->Suggest(parts[misspelt[0]])) {
-      fixed[misspelt[0]] = s.word;
-      all.push_back({JoinParts(fixed), s.weight});
-    }
-  } else {
-    float weight = 0.0f;
-    bool complete = true;
-    for (size_t i : misspelt) {
-      const std::vector<Suggestion> got = base()->Suggest(parts[i]);
-      if (got.empty()) {
-        complete = false;
-        break;
-      }
-      fixed[i] = got.front().word;
-      weight += got.front().weight;
-    }
-    if (complete) all.push_back({JoinParts(fixed), weight});
+  for (const Suggestion& s : base()->Suggest(parts[misspelt[0]])) {
+    fixed[misspelt[0]] = s.word;
+    all.push_back({JoinParts(fixed), s.weight});
   }
   return MergeRanked(
       std::move(all), [](const Suggestion& s) { return s.word; }, 0);

@@ -22,10 +22,10 @@ class CompoundChecker : public LayeredChecker {
   using LayeredChecker::LayeredChecker;
 
   bool Spell(const std::string& word) override;
-  // The suggestions for the whole word, and those for its misspelt parts
-  // put back in place: every suggestion of a part when one part is
-  // misspelt (at that suggestion's weight), the best of each when several
-  // are (at the sum of their weights); lowest weight first.
+  // The suggestions for the whole word and, when exactly one part is
+  // misspelt, every suggestion of that part put back in place (at that
+  // suggestion's weight), lowest weight first. With several misspelt parts
+  // the word is more likely one misspelt word than a compound of them.
   std::vector<Suggestion> Suggest(const std::string& word) override;
 };
 

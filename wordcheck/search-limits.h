@@ -9,7 +9,7 @@ namespace velk_speller {
 
 // Interactive defaults: ten suggestions, found within half a second of
 // processor time per search, with no weight limit and no beam. The values
-// "-n 0 -w -1 -b -1 -t 0" lift every limit.
+// "-n none -w none -b none -t none" of velk-speller lift every limit.
 constexpr uint64_t kDefaultQueueLimit = 10;
 constexpr float kDefaultWeightLimit = -1.0f;
 constexpr float kDefaultBeam = -1.0f;

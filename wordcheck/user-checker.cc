@@ -10,6 +10,7 @@ UserChecker::UserChecker(WordChecker* speller, const std::string& locale,
       splits_(&case_, &mapper_, locale),
       compounds_(&splits_),
       cleanup_(&compounds_, &mapper_, max_suggestions),
-      top_(&cleanup_) {}
+      apostrophes_(&cleanup_),
+      top_(&apostrophes_) {}
 
 }  // namespace velk_speller

@@ -3,11 +3,13 @@
 // speller with the layers a user expects on top of it, in one place so that
 // the front ends agree on what is a word and what is suggested.
 //
-// The layers, from the user's side down: normalization to NFC; the clean-up
-// of suggestion lists (no word itself, no stray letters, capped); hyphenated
-// compounds part by part; word splits; case folding (a Title or UPPER word
-// also checked in lower case, suggestions recased); the words accepted for
-// the session; the speller.
+// The layers, from the user's side down: normalization to NFC; the
+// typographic apostrophe read as the plain one (apostrophe-checker.h); the
+// clean-up of suggestion lists (no word itself, no stray letters, capped);
+// hyphenated compounds part by part; word splits; case folding (a Title or
+// UPPER word also checked in lower case, suggestions recased); the words
+// accepted for the session (and the personal dictionary's, which a front end
+// accepts the same way); the speller.
 #ifndef VELK_WORDCHECK_USER_CHECKER_H
 #define VELK_WORDCHECK_USER_CHECKER_H
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "apostrophe-checker.h"
 #include "case-checker.h"
 #include "compound-checker.h"
 #include "nfc-checker.h"
@@ -37,8 +40,11 @@ class UserChecker : public WordChecker {
   UserChecker& operator=(const UserChecker&) = delete;
 
   // Accepts `word` (as written, and beneath case folding like any lexicon
-  // word) until this object is destroyed.
-  void AcceptForSession(const std::string& word) { session_.Accept(word); }
+  // word; with a typographic apostrophe also with the plain one) until this
+  // object is destroyed.
+  void AcceptForSession(const std::string& word) {
+    session_.Accept(PlainApostrophes(word));
+  }
 
   bool Spell(const std::string& word) override { return top_.Spell(word); }
   std::vector<Suggestion> Suggest(const std::string& word) override {
@@ -61,6 +67,7 @@ class UserChecker : public WordChecker {
   WordSplitChecker splits_;
   CompoundChecker compounds_;
   SuggestionCleanup cleanup_;
+  ApostropheChecker apostrophes_;
   NfcChecker top_;
 };
 

@@ -59,6 +59,10 @@ std::string ZVelkChecker::Locale() const {
   return speller_->get_metadata().info.locale;
 }
 
+const velk_ol::ZVelkTrellerXmlMetadata& ZVelkChecker::Metadata() const {
+  return speller_->get_metadata();
+}
+
 bool ZVelkChecker::Spell(const std::string& word) {
   return speller_->spell(word);
 }

@@ -11,7 +11,8 @@
 
 namespace velk_ol {
 class ZVelkTreller;
-}
+class ZVelkTrellerXmlMetadata;
+}  // namespace velk_ol
 
 namespace velk_speller {
 
@@ -27,6 +28,8 @@ class ZVelkChecker : public WordChecker {
   std::string MetadataDump() const;
   // The archive's locale, as its metadata gives it ("und" when unknown).
   std::string Locale() const;
+  // Everything the archive's index.xml said, for front ends that show it.
+  const velk_ol::ZVelkTrellerXmlMetadata& Metadata() const;
 
   bool Spell(const std::string& word) override;
   std::vector<Suggestion> Suggest(const std::string& word) override;

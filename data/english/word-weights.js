@@ -26,7 +26,8 @@
 //   named in `variants` (spellings it marks as less accepted, such as
 //   "dependance" or "altho") is left out, unless a category of
 //   `variant-dialects` lists it, i.e. another English spells it so as its
-//   standard ("theatre", "grey" in American text).
+//   standard ("theatre", "grey" in American text). The capitalized forms
+//   that SCOWL lists as variants ("World") stay: they are no spellings.
 // - Shadow rule: a word of at least `shadow-min-length` letters whose tier
 //   is SIZE or more, where `shadow-margin-SIZE` is set (the largest such
 //   SIZE), is left out when a word one edit away outweighs it: when the
@@ -67,7 +68,6 @@ const settings = {
   'shadow-deletion': 3,
   'shadow-substitution': 3,
   'shadow-transposition': 2.5,
-  'shadow-case': 0.5,
   'shadow-first-letter': 4,
   'shadow-doubling': 2,
   'shadow-undoubling': 2,
@@ -188,7 +188,12 @@ if (scowlDir) {
   for (const name of fs.readdirSync(scowlDir)) {
     const m = pattern.exec(name);
     if (!m) continue;
-    const category = m[1], size = Number(m[3]);
+    // A variant's capitalized form ("World" beside "world", from the
+    // "upper" lists) is no spelling of its own: the checker's case folding
+    // accepts it whatever the lexicon says, so it is kept apart from the
+    // variant spellings.
+    const upper = m[2] === 'upper' && /variant_\d$/.test(m[1]);
+    const category = upper ? `${m[1]}-upper` : m[1], size = Number(m[3]);
     const text = fs.readFileSync(path.join(scowlDir, name), 'utf8');
     for (const raw of text.split('\n')) {
       const w = raw.replace(/\r$/, '');
@@ -206,18 +211,22 @@ function tierOf(w) {
   const cats = scowl.get(w);
   if (!cats) return NO_TIER;
   let tier = NO_TIER, dialect = false, otherVariant = NO_TIER;
+  let capitalized = NO_TIER;
   for (const [category, size] of cats) {
     if (nameSettings.standard.includes(category) ||
         nameSettings.variants.includes(category)) {
       tier = Math.min(tier, size);
     } else if (/variant_\d$/.test(category)) {
       otherVariant = Math.min(otherVariant, size);
+    } else if (/variant_\d-upper$/.test(category)) {
+      capitalized = Math.min(capitalized, size);
     } else if (nameSettings['variant-dialects'].includes(category)) {
       dialect = true;
     }
   }
   if (tier !== NO_TIER) return tier;
   if (otherVariant !== NO_TIER) return dialect ? otherVariant : null;
+  if (capitalized !== NO_TIER) return capitalized;
   // Only in another English's categories: the word list holds it all the
   // same.
   return NO_TIER;
@@ -304,15 +313,15 @@ if (bySize['shadow-margin'].size > 0) {
                  (undoubled ? Math.min(s['shadow-deletion'], s['shadow-undoubling'])
                             : s['shadow-deletion']) + first(i));
       }
-      // Substitutions (and changes of case) at i.
+      // Substitutions at i. The same word in another case does not count:
+      // the checker's case folding relates the two already, and dropping
+      // "World" beside "world" would change no answer but the suggestions.
       for (const packed of deletions.get(without) || []) {
         if (packed % kMaxPosition !== i) continue;
         const index = Math.floor(packed / kMaxPosition);
         const ch = letters[index][i];
-        if (ch === chars[i]) continue;
-        const caseOnly = ch.toLowerCase() === chars[i].toLowerCase();
-        consider(list[index], caseOnly ? s['shadow-case']
-                                       : s['shadow-substitution'] + first(i));
+        if (ch.toLowerCase() === chars[i].toLowerCase()) continue;
+        consider(list[index], s['shadow-substitution'] + first(i));
       }
       // Transpositions of i and i + 1.
       if (i + 1 < n && chars[i] !== chars[i + 1]) {

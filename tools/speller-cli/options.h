@@ -7,11 +7,20 @@
 #include <vector>
 
 #include "search-limits.h"
+#include "text.h"
 
 namespace velk_speller {
 
 // The archive used when neither ARCHIVE nor -d is given.
 constexpr const char* kDefaultDictionary = "en-US";
+
+// The largest value of each limit. The library hands the queue limit to the
+// search as a signed 32-bit number; weights are floats, and 1e38 stays
+// finite in one; a day of processor time per word is more than any search
+// is worth.
+constexpr uint64_t kMaxQueueLimit = 2147483647;
+constexpr double kMaxWeightLimit = 1e38;
+constexpr double kMaxTimeCutoffSeconds = 86400;
 
 enum class Mode {
   kWords,  // one word a line, readable or JSON answers
@@ -20,8 +29,18 @@ enum class Mode {
   kInfo,   // --info: the archive's metadata
 };
 
+// How the text of -a and -l is encoded; answers go back in the same.
+enum class Encoding {
+  kUtf8,
+  kLatin1,  // ISO-8859-1
+};
+
 struct Options {
   Mode mode = Mode::kWords;
+  Markup markup = Markup::kNone;  // -t TeX, -H or -X HTML
+  Encoding encoding = Encoding::kUtf8;
+  bool list_dictionaries = false;   // -D
+  std::string personal_dictionary;  // -p FILE
   bool json = false;
   bool analyse = false;
   bool suggest_analyses = false;
@@ -33,7 +52,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool ispell_version = false;  // -v, -vv: the pipe banner, as editors ask
-  bool ignored = false;         // -B, -C
+  bool ignored = false;  // an ispell or hunspell option without effect here
 };
 
 struct ParseResult {
@@ -42,7 +61,8 @@ struct ParseResult {
   bool ok() const { return error.empty(); }
 };
 
-// Parses the arguments after the program name.
+// Parses the arguments after the program name; a usage error leaves its
+// message in `error`.
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
 // The --help text.

@@ -79,5 +79,20 @@ TEST(ListArchives, NothingInNoDirectories) {
   EXPECT_TRUE(ListArchives({}).empty());
 }
 
+TEST(InstalledSearchDirectories, IsTheDefaultSearchWithoutTheBuildTree) {
+  for (const char* path_list :
+       {static_cast<const char*>(nullptr), "", "/a::/b"}) {
+    std::vector<std::string> expected = DefaultSearchDirectories(path_list);
+    ASSERT_GE(expected.size(), 2u);
+    expected.pop_back();
+    EXPECT_EQ(InstalledSearchDirectories(path_list), expected)
+        << (path_list ? path_list : "(unset)");
+  }
+  const std::vector<std::string> dirs = InstalledSearchDirectories("/a::/b");
+  ASSERT_EQ(dirs.size(), 3u);
+  EXPECT_EQ(dirs[0], "/a");
+  EXPECT_EQ(dirs[1], "/b");
+}
+
 }  // namespace
 }  // namespace velk_speller

@@ -126,10 +126,9 @@ TEST(CompoundChecker, CorrectsTheMisspeltPartsInPlace) {
   const std::vector<Suggestion> got = checker.Suggest("well-knwon");
   EXPECT_EQ(WordsOf(got), Words({"well-known", "well-knows"}));
   EXPECT_FLOAT_EQ(got[0].weight, 1.0f);
-  // Two: the best of each, at the sum of their weights.
-  const std::vector<Suggestion> both = checker.Suggest("barr-knwon");
-  ASSERT_EQ(WordsOf(both), Words({"bar-known"}));
-  EXPECT_FLOAT_EQ(both[0].weight, 1.5f);
+  // Two: only the whole word's.
+  speller.suggestions["barr-knwon"] = {{"barrow", 3.0f}};
+  EXPECT_EQ(WordsOf(checker.Suggest("barr-knwon")), Words({"barrow"}));
   // A part without suggestions leaves the whole word's alone.
   EXPECT_EQ(WordsOf(checker.Suggest("xqz-knwon")), Words());
 }

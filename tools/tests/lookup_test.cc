@@ -6,10 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../tools/velk-lookup-cli.h"
+#include "lookup-cli.h"
 #include "ol-writer.h"
 
 namespace {
@@ -36,42 +37,19 @@ class ScratchFile {
   std::string path_;
 };
 
-std::string read_all(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  int c;
-  while ((c = std::getc(f)) != EOF) {
-    text.push_back(char(c));
-  }
-  return text;
-}
-
 struct RunResult {
   int status;
   std::string out;
   std::string err;
 };
 
-RunResult run(std::vector<std::string> args, const std::string& input) {
-  args.insert(args.begin(), "velk-lookup");
-  std::vector<char*> argv;
-  for (std::string& a : args) {
-    argv.push_back(&a[0]);
-  }
-  argv.push_back(nullptr);
-  FILE* in = std::tmpfile();
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
-  std::rewind(in);
+RunResult run(const std::vector<std::string>& args, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
   RunResult r;
-  r.status =
-      velk_tools::velk_lookup_main(int(args.size()), argv.data(), in, out, err);
-  r.out = read_all(out);
-  r.err = read_all(err);
-  std::fclose(in);
-  std::fclose(out);
-  std::fclose(err);
+  r.status = velk_tools::RunVelkLookup(args, in, out, err);
+  r.out = out.str();
+  r.err = err.str();
   return r;
 }
 
@@ -147,27 +125,38 @@ TEST(VelkLookupTool, UnreadableAndMalformedFilesExitWithOneLine) {
   std::string data = sample_file();
   ScratchFile truncated(data.substr(0, 30));  // inside the 56-byte header
   ScratchFile body_cut(data.substr(0, data.size() - 3));
+  const std::string not_transducer = ": not an optimized-lookup transducer (";
   const struct {
     const char* name;
     std::string path;
     std::vector<std::string> extra;
     std::string message;
   } cases[] = {
-      {"missing", truncated.path() + ".none", {}, "No such file or directory"},
+      {"missing",
+       truncated.path() + ".none",
+       {},
+       ": cannot read: No such file or directory"},
+      {"missing, memory",
+       truncated.path() + ".none",
+       {"--memory"},
+       ": cannot read: No such file or directory"},
+      {"directory", testing::TempDir(), {}, ": cannot read: Is a directory"},
       {"header",
        truncated.path(),
        {},
-       "HeaderParsingException: Header ended "
-       "unexpectedly"},
+       not_transducer + "HeaderParsingException: Header ended unexpectedly)"},
       {"header, memory",
        truncated.path(),
        {"--memory"},
-       "HeaderParsingException: Header ended unexpectedly"},
-      {"tables", body_cut.path(), {}, "TransitionTableReadingException"},
+       not_transducer + "HeaderParsingException: Header ended unexpectedly)"},
+      {"tables",
+       body_cut.path(),
+       {},
+       not_transducer + "TransitionTableReadingException)"},
       {"tables, memory",
        body_cut.path(),
        {"--memory"},
-       "TransitionTableReadingException"},
+       not_transducer + "TransitionTableReadingException)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +164,7 @@ TEST(VelkLookupTool, UnreadableAndMalformedFilesExitWithOneLine) {
     args.push_back(c.path);
     RunResult r = run(args, "a\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "velk-lookup: " + c.path + ": " + c.message + "\n");
+    EXPECT_EQ(r.err, "velk-lookup: " + c.path + c.message + "\n");
     EXPECT_EQ(r.out, "");
   }
 }
@@ -183,11 +172,43 @@ TEST(VelkLookupTool, UnreadableAndMalformedFilesExitWithOneLine) {
 TEST(VelkLookupTool, HelpAndUsageErrors) {
   RunResult help = run({"--help"}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: velk-lookup [--memory] FILE"),
+  EXPECT_NE(help.out.find("Usage: velk-lookup [--memory] [--] FILE"),
             std::string::npos);
-  EXPECT_EQ(run({}, "").status, 2);
-  EXPECT_EQ(run({"--bogus", "x"}, "").status, 2);
-  EXPECT_EQ(run({"a", "b"}, "").status, 2);
+  EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "velk-lookup: needs a transducer FILE\n"},
+      {{"--bogus", "x"}, "velk-lookup: unknown option --bogus\n"},
+      {{"a", "b"}, "velk-lookup: takes one FILE, got 'b' too\n"},
+      {{"--memory=yes", "a"}, "velk-lookup: --memory takes no value\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args, "");
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+  }
+}
+
+TEST(VelkLookupTool, DoubleDashEndsTheOptions) {
+  // A file whose name starts with a dash is reached after "--".
+  ScratchFile file(sample_file());
+  const std::string dir = file.path().substr(0, file.path().rfind('/') + 1);
+  const std::string dashed = dir + "-dashed.velk";
+  ASSERT_EQ(std::rename(file.path().c_str(), dashed.c_str()), 0);
+  std::string relative = "-dashed.velk";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  RunResult r = run({"--", relative}, "a\n");
+  RunResult refused = run({relative}, "a\n");
+  ASSERT_EQ(chdir(cwd), 0);
+  std::rename(dashed.c_str(), file.path().c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("a\tC\t-1\n", 0), 0u);
+  EXPECT_EQ(refused.status, 2);
 }
 
 }  // namespace
