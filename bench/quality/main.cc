@@ -3,6 +3,7 @@
 //
 //   velk-quality-bench [--misspellings FILE] [--speller FILE.zvelk]
 //       [--word-list FILE] [--edited-text FILE | --no-flags]
+//       [--hunspell-dictionary FILE.aff] [--aspell-language NAME]
 //       [--engines NAME,...] [-n N] [-w W] [-b B] [-t S]
 //       [--details DIR] [--in-process]
 //
@@ -51,6 +52,8 @@ struct Options {
                "[--speller FILE.zvelk] [--word-list FILE]\n"
                "         [--edited-text FILE | --no-flags] "
                "[--velk-speller PROGRAM]\n"
+               "         [--hunspell-dictionary FILE.aff] "
+               "[--aspell-language NAME]\n"
                "         [--engines NAME,...] [-n N] [-w W] [-b B] [-t S] "
                "[--details DIR] [--in-process]\n"
                "engines: velktrell, hunspell, nuspell, aspell\n");
@@ -107,6 +110,11 @@ Options parse(int argc, char** argv) {
       options.edited_text.clear();
     } else if (arg == "--velk-speller") {
       options.config.velk_speller_program = value();
+    } else if (arg == "--hunspell-dictionary") {
+      options.config.hunspell_aff = value();
+      options.config.nuspell_dictionary = options.config.hunspell_aff;
+    } else if (arg == "--aspell-language") {
+      options.config.aspell_language = value();
     } else if (arg == "--engines") {
       options.engines = split_commas(value());
     } else if (arg == "--details") {

@@ -18,18 +18,22 @@ using Words = std::vector<std::string>;
 
 class EnglishSpeller : public testing::Test {
  protected:
-  // Loads `name`.zvelk from the build tree, or skips the test when the
-  // data targets were not built.
-  void Load(const std::string& name) {
+  // Loads `name`.zvelk from the build tree; false when the data targets
+  // were not built.
+  bool Load(const std::string& name) {
     const std::string path =
         std::string(VELK_TEST_DATA_DIR) + "/" + name + ".zvelk";
-    if (!std::ifstream(path).good()) GTEST_SKIP() << path << " is not built";
+    if (!std::ifstream(path).good()) return false;
     std::string error;
     speller_ = ZVelkChecker::Load(path, &error);
-    ASSERT_TRUE(speller_) << error;
+    if (!speller_) {
+      ADD_FAILURE() << path << ": " << error;
+      return false;
+    }
     speller_->SetLimits(SearchLimits());
     user_ = std::make_unique<UserChecker>(speller_.get(), speller_->Locale(),
                                           kDefaultQueueLimit);
+    return true;
   }
   Words Suggest(const std::string& word) {
     Words words;
@@ -45,7 +49,7 @@ const char kCafeNfd[] = "cafe\xCC\x81";
 
 TEST_F(EnglishSpeller,
        AmericanAcceptsWhatUsersWriteAndFlagsListedMisspellings) {
-  Load("en-US");
+  if (!Load("en-US")) GTEST_SKIP() << "en-US.zvelk is not built";
   struct Case {
     const char* word;
     bool correct;
@@ -84,7 +88,7 @@ TEST_F(EnglishSpeller,
 }
 
 TEST_F(EnglishSpeller, AmericanSuggestionsHoldNoJunk) {
-  Load("en-US");
+  if (!Load("en-US")) GTEST_SKIP() << "en-US.zvelk is not built";
   struct Case {
     const char* word;
     Words absent;   // none of these may appear
@@ -123,7 +127,7 @@ TEST_F(EnglishSpeller, AmericanSuggestionsHoldNoJunk) {
 }
 
 TEST_F(EnglishSpeller, CommonWordsComeBeforeRareOnesOfTheSameEdit) {
-  Load("en-US");
+  if (!Load("en-US")) GTEST_SKIP() << "en-US.zvelk is not built";
   // Each pair is reached from the word by edits of the same weight (one
   // substitution of the same letter, "w" -> "e" or "t" -> "l" / "t" ->
   // "n"); the commoner word of the pair must rank first.
@@ -143,6 +147,31 @@ TEST_F(EnglishSpeller, CommonWordsComeBeforeRareOnesOfTheSameEdit) {
     ASSERT_NE(common, got.end()) << c.word << " " << c.common;
     ASSERT_NE(rare, got.end()) << c.word << " " << c.rare;
     EXPECT_LT(common, rare) << c.word;
+  }
+}
+
+TEST_F(EnglishSpeller, BritishSpellsTheBritishWay) {
+  if (!Load("en-GB")) GTEST_SKIP() << "en-GB.zvelk is not built";
+  EXPECT_EQ(speller_->Locale(), "en-GB");
+  struct Case {
+    const char* word;
+    bool correct;
+    const char* first;  // the first suggestion of a misspelt word
+  };
+  const Case cases[] = {
+      {"colour", true, nullptr},        {"organise", true, nullptr},
+      {"centre", true, nullptr},        {"theatre", true, nullptr},
+      {"COLOUR", true, nullptr},        {kCafeNfd, true, nullptr},
+      {"color", false, "colour"},       {"organize", false, "organise"},
+      {"behavior", false, "behaviour"}, {"colur", false, "colour"},
+      {"recieve", false, "receive"},    {"dependance", false, "dependence"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(user_->Spell(c.word), c.correct) << c.word;
+    if (c.first == nullptr) continue;
+    const Words got = Suggest(c.word);
+    ASSERT_FALSE(got.empty()) << c.word;
+    EXPECT_EQ(got.front(), c.first) << c.word;
   }
 }
 
