@@ -122,7 +122,7 @@ class WordWeightScript : public testing::Test {
     counts_.write(
         R"([{"word": "the", "count": 600}, {"word": "Paris", "count": 300},)"
         R"( {"word": "cat", "count": 100}])");
-    words_.write("the\ncat\ncat's\nparis\nParis\nCAT\nzebra\nthe\n");
+    words_.write("the\ncat\ncat's\nparis\nParis\nCAT\nzebra\nthe\nthe'cat\n");
   }
   velk_test::TempFile counts_{"index.json"};
   velk_test::TempFile words_{"words.txt"};
@@ -132,16 +132,17 @@ class WordWeightScript : public testing::Test {
 
 TEST_F(WordWeightScript, WeighsEachListedWordOnceByItsCount) {
   ASSERT_EQ(run("--case-factor 0.1 --possessive-factor 0.05 "
-                "--missing-count 0.5 --scale 1"),
+                "--contraction-factor 0.5 --missing-count 0.5 --scale 1"),
             0);
   const std::pair<const char*, double> cases[] = {
-      {"the", 600},           // its own count
-      {"cat", 100},           //
-      {"Paris", 300},         //
-      {"paris", 300 * 0.1},   // only another case form is counted
-      {"CAT", 100 * 0.1},     //
-      {"cat's", 100 * 0.05},  // a possessive of a counted word
-      {"zebra", 0.5},         // never counted
+      {"the", 600},            // its own count
+      {"cat", 100},            //
+      {"Paris", 300},          //
+      {"paris", 300 * 0.1},    // only another case form is counted
+      {"CAT", 100 * 0.1},      //
+      {"cat's", 100 * 0.05},   // a possessive of a counted word
+      {"the'cat", 100 * 0.5},  // counted in pieces: the rarer one
+      {"zebra", 0.5},          // never counted
   };
   EXPECT_EQ(weights.size(), std::size(cases));  // "the" only once
   for (const auto& [word, count] : cases) {

@@ -3,6 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace velk_speller {
 
 size_t LetterCount(const std::string& text) {
@@ -28,13 +31,31 @@ bool IsUsefulSuggestion(const std::string& word, const std::string& suggestion,
 }
 
 std::vector<Suggestion> SuggestionCleanup::Suggest(const std::string& word) {
-  std::vector<Suggestion> kept;
+  std::vector<Suggestion> useful;
   for (Suggestion& s : base()->Suggest(word)) {
-    if (cap_ > 0 && kept.size() == cap_) break;
     if (IsUsefulSuggestion(word, s.word, *mapper_))
-      kept.push_back(std::move(s));
+      useful.push_back(std::move(s));
   }
-  return kept;
+  if (mapper_->Pattern(word) == CasePattern::kLower) {
+    // Each capitalized suggestion whose lower-case form comes later moves
+    // to just behind it.
+    for (size_t i = 0; i < useful.size(); ++i) {
+      if (mapper_->Pattern(useful[i].word) == CasePattern::kLower) continue;
+      const std::string lower = mapper_->Lower(useful[i].word);
+      for (size_t k = i + 1; k < useful.size(); ++k) {
+        if (useful[k].word != lower) continue;
+        Suggestion moved = std::move(useful[i]);
+        moved.weight = std::max(moved.weight, useful[k].weight);
+        useful.erase(useful.begin() + static_cast<std::ptrdiff_t>(i));
+        useful.insert(useful.begin() + static_cast<std::ptrdiff_t>(k),
+                      std::move(moved));
+        --i;
+        break;
+      }
+    }
+  }
+  if (cap_ > 0 && useful.size() > cap_) useful.resize(cap_);
+  return useful;
 }
 
 std::vector<SuggestionAnalysis> SuggestionCleanup::SuggestAnalyses(

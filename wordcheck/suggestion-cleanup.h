@@ -9,6 +9,11 @@
 //   kMinSuggestionLetters and the word has more than n + 1 letters ("t" and
 //   "T" for "teh", "at" for "alot"); a word that short may mean one that
 //   short.
+// And for a word typed in lower case, a capitalized suggestion ranks behind
+// the same word in lower case when both are offered ("republic" before
+// "Republic" for "republi"): the corpus counts of capitalized forms are
+// those of names and sentence starts, and a user who types in lower case
+// means the common word.
 #ifndef VELK_WORDCHECK_SUGGESTION_CLEANUP_H
 #define VELK_WORDCHECK_SUGGESTION_CLEANUP_H
 

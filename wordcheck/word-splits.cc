@@ -77,9 +77,15 @@ std::vector<Suggestion> WordSplitChecker::Splits(const std::string& word) {
   for (size_t at : InnerBoundaries(word)) {
     const std::string left = word.substr(0, at);
     const std::string right = word.substr(at);
-    const std::string hyphenated = left + "-" + right;
-    if (base()->Spell(hyphenated))
-      found.push_back({hyphenated, WordWeight(hyphenated) + kJoinWeight});
+    // The lexicon's words with a hyphen or an apostrophe put in
+    // ("all-time", "didn't"); none when the word has one already.
+    if (word.find('\'') == std::string::npos) {
+      for (const char* mark : {"-", "'"}) {
+        const std::string joined = left + mark + right;
+        if (base()->Spell(joined))
+          found.push_back({joined, WordWeight(joined) + kJoinWeight});
+      }
+    }
     if (IsPart(left) && IsPart(right))
       found.push_back({left + " " + right,
                        WordWeight(left) + WordWeight(right) + kSplitWeight});
@@ -91,15 +97,17 @@ std::vector<Suggestion> WordSplitChecker::Suggest(const std::string& word) {
   std::vector<Suggestion> all = base()->Suggest(word);
   float best = std::numeric_limits<float>::max();
   for (const Suggestion& s : all) best = std::min(best, s.weight);
-  std::vector<Suggestion> splits;
+  bool added = false;
   for (Suggestion& split : Splits(word)) {
-    if (all.empty() || split.weight <= best + kSplitBeam)
-      splits.push_back(std::move(split));
+    if (!all.empty() && split.weight > best + kSplitBeam) continue;
+    // The best correction stays first: a lighter split into two words
+    // ranks just behind it. A join competes by its weight.
+    if (split.word.find(' ') != std::string::npos)
+      split.weight = std::max(split.weight, best);
+    all.push_back(std::move(split));
+    added = true;
   }
-  if (splits.empty()) return all;
-  // The best correction stays first: a lighter split ranks just behind it.
-  for (Suggestion& split : splits) split.weight = std::max(split.weight, best);
-  all.insert(all.end(), splits.begin(), splits.end());
+  if (!added) return all;
   return MergeRanked(
       std::move(all), [](const Suggestion& s) { return s.word; }, 0);
 }

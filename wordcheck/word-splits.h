@@ -1,21 +1,24 @@
 // word-splits.h: suggestions that split a run-together word into two words
 // ("alot" -> "a lot", "eventhough" -> "even though"), or join it into the
-// hyphenated word the lexicon holds ("alltime" -> "all-time").
+// word with a hyphen or an apostrophe that the lexicon holds ("alltime" ->
+// "all-time", "didnt" -> "didn't").
 //
 // The rule: at every split point, when both halves are words of the
 // speller (a half of one letter only when the language has such a word,
 // kOneLetterWords), "LEFT RIGHT" is suggested at the sum of the halves'
 // weights (their lexicon weights, from the speller's analyses) plus
-// kSplitWeight; and when "LEFT-RIGHT" is itself a word, it is suggested at
-// its own weight plus kJoinWeight. These weights are on the scale of the
-// speller's suggestions, a lexicon weight plus the weights of the edits
-// made, so a split of two common words ranks with a one-edit correction to
-// a common word, and one with a rare half falls behind. A split or join is
+// kSplitWeight; and when "LEFT-RIGHT" or "LEFT'RIGHT" is itself a word, it
+// is suggested at its own weight plus kJoinWeight. These weights are on the
+// scale of the speller's suggestions, a lexicon weight plus the weights of the
+// edits made, so a split of two common words ranks with a one-edit correction
+// to a common word, and one with a rare half falls behind. A split or join is
 // offered only when no correction of the speller is lighter by more than
 // kSplitBeam (or there is none): "mi spelled" is not offered beside
-// "misspelled". It never takes the first place from the speller's best
-// correction: a misspelt compound is far more often one word with a letter
-// wrong ("bandwith", "theif") than two words run together. A word with a
+// "misspelled". A split into two words never takes the first place from
+// the speller's best correction: a misspelt compound is far more often one
+// word with a letter wrong ("bandwith", "theif") than two words run
+// together; a join ranks by its weight, since a hyphen or apostrophe left
+// out is the whole mistake. A word with a
 // space or a hyphen is instead offered joined ("Coca Cola" -> "Coca-Cola")
 // when the lexicon has it so.
 //

@@ -11,8 +11,10 @@
 // Weights. index.json is an array of {"word", "count"} objects. A word's
 // count is its own, else (for a word in another case than the corpus's) the
 // count of its lower-case or title-case form times `case-factor`, else (for
-// a possessive "X's") the count of X times `possessive-factor`; a word with
-// none of these gets a pseudo-count: `missing-count`, or with SCOWL tiers
+// a possessive "X's") the count of X times `possessive-factor`, else (for a
+// word with apostrophes, "didn't", which the corpus counts in pieces) the
+// count of its rarest piece times `contraction-factor`; a word with none of
+// these gets a pseudo-count: `missing-count`, or with SCOWL tiers
 // `missing-count-SIZE` for a word whose tier is SIZE or more (the largest
 // such SIZE that is set), since a word that only the larger lists hold is
 // less likely to be meant. Its weight is scale * -ln(count / total), the
@@ -63,6 +65,7 @@ const settings = {
   'missing-count': 0.5,
   'case-factor': 0.1,
   'possessive-factor': 0.05,
+  'contraction-factor': 0,
   'shadow-min-length': 4,
   'shadow-insertion': 3,
   'shadow-deletion': 3,
@@ -176,6 +179,15 @@ function countOf(w) {
     const base = w.slice(0, -2);
     const c = counts.has(base) ? counts.get(base) : caseVariantCount(base);
     if (c > 0) return c * settings['possessive-factor'];
+  }
+  // A corpus that splits words at apostrophes counts "didn" and "t" for
+  // "didn't": the rarest piece stands for the word.
+  const pieces = w.split("'").filter((p) => p !== '');
+  if (pieces.length > 1) {
+    let rarest = Infinity;
+    for (const p of pieces)
+      rarest = Math.min(rarest, counts.has(p) ? counts.get(p) : caseVariantCount(p));
+    if (rarest > 0) return rarest * settings['contraction-factor'];
   }
   return 0;
 }

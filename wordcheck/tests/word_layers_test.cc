@@ -77,6 +77,32 @@ TEST(SuggestionCleanup, DropsTheWordItselfLettersAndFragments) {
   }
 }
 
+TEST(SuggestionCleanup, AWordInLowerCaseGetsTheLowerCaseWordFirst) {
+  const CaseMapper mapper("en-US");
+  struct Case {
+    const char* word;
+    Words raw;
+    Words kept;
+  };
+  const Case cases[] = {
+      {"republi",
+       {"Republic", "republic", "republics"},
+       {"republic", "Republic", "republics"}},
+      {"nto", {"No", "no", "to", "NO"}, {"no", "No", "to", "NO"}},
+      // Only a lower-case form that is offered too.
+      {"pariss", {"Paris", "parish"}, {"Paris", "parish"}},
+      // Not for a word typed capitalized.
+      {"Republi", {"Republic", "Republics"}, {"Republic", "Republics"}},
+  };
+  for (const Case& c : cases) {
+    FakeChecker speller;
+    for (size_t i = 0; i < c.raw.size(); ++i)
+      speller.suggestions[c.word].push_back({c.raw[i], float(i)});
+    SuggestionCleanup cleanup(&speller, &mapper, 0);
+    EXPECT_EQ(WordsOf(cleanup.Suggest(c.word)), c.kept) << c.word;
+  }
+}
+
 TEST(SuggestionCleanup, CapsWhatItKeeps) {
   const CaseMapper mapper("en-US");
   FakeChecker speller;
@@ -136,13 +162,14 @@ TEST(CompoundChecker, CorrectsTheMisspeltPartsInPlace) {
 class WordSplits : public testing::Test {
  protected:
   void SetUp() override {
-    speller_.words = {"a",         "lot",      "t",    "even",
-                      "though",    "all-time", "all",  "time",
-                      "Coca-Cola", "band",     "with", "bandwidth"};
+    speller_.words = {"a",        "lot",       "t",      "even",      "though",
+                      "all-time", "all",       "time",   "Coca-Cola", "band",
+                      "with",     "bandwidth", "didn't", "did"};
     for (const char* w : {"a", "lot", "t", "even", "though", "all", "time"})
       speller_.analyses[w] = {{w, 5.0f}};
     speller_.analyses["all-time"] = {{"all-time", 9.0f}};
     speller_.analyses["Coca-Cola"] = {{"Coca-Cola", 10.0f}};
+    speller_.analyses["didn't"] = {{"didn't", 6.0f}};
   }
   FakeChecker speller_;
   CaseMapper mapper_{"en-US"};
@@ -159,7 +186,9 @@ TEST_F(WordSplits, SplitsIntoTwoWordsAndJoinsWithAHyphen) {
       {"eventhough", {"even though"}},
       {"alltime", {"all-time", "all time"}},
       {"Coca Cola", {"Coca-Cola"}},
-      {"lot", {}},  // "lo t" and "l ot" are not words
+      {"didnt", {"didn't"}},
+      {"didn't", {}},  // an apostrophe already
+      {"lot", {}},     // "lo t" and "l ot" are not words
       {"a b c", {}},
   };
   for (const Case& c : cases)
@@ -179,6 +208,9 @@ TEST_F(WordSplits, RankBehindTheBestCorrectionAndWithinTheBeam) {
   speller_.suggestions["alot"] = {{"allot", 20.0f}, {"aloft", 22.0f}};
   EXPECT_EQ(WordsOf(checker_.Suggest("alot")),
             Words({"allot", "a lot", "aloft"}));
+  // A join ranks by its weight, ahead of the speller's best correction.
+  speller_.suggestions["didnt"] = {{"did", 12.0f}};
+  EXPECT_EQ(WordsOf(checker_.Suggest("didnt")), Words({"didn't", "did"}));
   // A correction lighter by more than the beam keeps the split out.
   speller_.suggestions["alot"] = {{"allot", 15.0f - kSplitBeam - 0.5f}};
   EXPECT_EQ(WordsOf(checker_.Suggest("alot")), Words({"allot"}));
