@@ -97,25 +97,32 @@ TEST_F(EnUsSpeller, DescribesItselfAsAmericanEnglish) {
   EXPECT_NE(speller_->metadata_dump().find("en-US"), std::string::npos);
 }
 
+// Runs the weighting script with `args` (shell words); returns its exit
+// status and fills `weights` from `output`.
+int run_weight_script(const std::string& args, const std::string& output,
+                      std::map<std::string, double>* weights) {
+  const std::string command = "node '" + std::string(kWeightScript) + "' " +
+                              args + " --output '" + output + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  weights->clear();
+  std::ifstream in(output);
+  std::string word;
+  double weight;
+  while (std::getline(in, word, '\t') && in >> weight) {
+    (*weights)[word] = weight;
+    in.ignore(1, '\n');
+  }
+  return status;
+}
+
 // The weighting script on a corpus and a word list of its own.
 class WordWeightScript : public testing::Test {
  protected:
   // Runs the script; returns its exit status and fills `weights`.
   int run(const std::string& extra) {
-    std::string command = "node '" + std::string(kWeightScript) +
-                          "' --words '" + words_.path() + "' --counts '" +
-                          counts_.path() + "' --output '" + output_.path() +
-                          "' " + extra + " 2>/dev/null";
-    int status = std::system(command.c_str());
-    weights.clear();
-    std::ifstream in(output_.path());
-    std::string word;
-    double weight;
-    while (std::getline(in, word, '\t') && in >> weight) {
-      weights[word] = weight;
-      in.ignore(1, '\n');
-    }
-    return status;
+    return run_weight_script("--words '" + words_.path() + "' --counts '" +
+                                 counts_.path() + "' " + extra,
+                             output_.path(), &weights);
   }
   void SetUp() override {
     // Total count 1000.
@@ -206,20 +213,10 @@ class WordRuleScript : public testing::Test {
   // Runs the script with the rules; returns its exit status and fills
   // `weights`.
   int run(const std::string& extra) {
-    std::string command =
-        "node '" + std::string(kWeightScript) + "' --words '" + words_.path() +
-        "' --counts '" + counts_.path() + "' --scowl '" + scowl_ +
-        "' --output '" + output_.path() + "' " + extra + " 2>/dev/null";
-    int status = std::system(command.c_str());
-    weights.clear();
-    std::ifstream in(output_.path());
-    std::string word;
-    double weight;
-    while (std::getline(in, word, '\t') && in >> weight) {
-      weights[word] = weight;
-      in.ignore(1, '\n');
-    }
-    return status;
+    return run_weight_script("--words '" + words_.path() + "' --counts '" +
+                                 counts_.path() + "' --scowl '" + scowl_ +
+                                 "' " + extra,
+                             output_.path(), &weights);
   }
   std::string scowl_;
   std::vector<std::string> files_;

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "scoring.h"
+
 namespace velk_bench {
 
 // Letters only, no vowel, in no English word list: every engine flags it.
@@ -37,16 +39,7 @@ struct EditedWord {
 inline std::vector<EditedWord> read_edited_text(std::istream& in,
                                                 const std::string& source) {
   std::vector<EditedWord> words;
-  std::string line;
-  size_t number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    auto fail = [&](const char* why) {
-      throw std::runtime_error(source + ":" + std::to_string(number) + ": " +
-                               why);
-    };
+  for_each_data_line(in, source, [&](const std::string& line, auto fail) {
     const size_t tab1 = line.find('\t');
     const size_t tab2 =
         tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
@@ -66,7 +59,7 @@ inline std::vector<EditedWord> read_edited_text(std::istream& in,
       fail("kind is neither common nor proper");
     }
     words.push_back(std::move(word));
-  }
+  });
   return words;
 }
 

@@ -151,6 +151,23 @@ std::vector<std::string> read_lines(const std::string& path) {
   return lines;
 }
 
+// Reads `path` with `reader` (one of the readers of scoring.h and
+// flagging.h); ends the program with status 2 when it cannot.
+template <class Reader>
+auto read_file(const std::string& path, Reader reader) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "velk-quality-bench: %s: cannot read\n", path.c_str());
+    std::exit(2);
+  }
+  try {
+    return reader(in, path);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velk-quality-bench: %s\n", e.what());
+    std::exit(2);
+  }
+}
+
 void print_row(const std::string& name, const velk_bench::EngineReport& r) {
   if (!r.ok) {
     std::printf("| %-9s | failed: %s |\n", name.c_str(), r.error);
@@ -175,37 +192,12 @@ void print_row(const std::string& name, const velk_bench::EngineReport& r) {
 
 int main(int argc, char** argv) {
   Options options = parse(argc, argv);
-  std::vector<velk_bench::Misspelling> misspellings;
-  {
-    std::ifstream in(options.misspellings);
-    if (!in) {
-      std::fprintf(stderr, "velk-quality-bench: %s: cannot read\n",
-                   options.misspellings.c_str());
-      return 2;
-    }
-    try {
-      misspellings = velk_bench::read_misspellings(in, options.misspellings);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "velk-quality-bench: %s\n", e.what());
-      return 2;
-    }
-  }
+  const auto misspellings =
+      read_file(options.misspellings, velk_bench::read_misspellings);
   std::vector<std::string> word_list = read_lines(options.word_list);
   std::vector<velk_bench::EditedWord> edited_text;
-  if (!options.edited_text.empty()) {
-    std::ifstream in(options.edited_text);
-    if (!in) {
-      std::fprintf(stderr, "velk-quality-bench: %s: cannot read\n",
-                   options.edited_text.c_str());
-      return 2;
-    }
-    try {
-      edited_text = velk_bench::read_edited_text(in, options.edited_text);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "velk-quality-bench: %s\n", e.what());
-      return 2;
-    }
-  }
+  if (!options.edited_text.empty())
+    edited_text = read_file(options.edited_text, velk_bench::read_edited_text);
 
   const velk_bench::VelkLimits& limits = options.config.velk_limits;
   std::printf(

@@ -50,8 +50,18 @@ TEST(Nfc, EveryQuestionReachesTheSpellerComposed) {
   EXPECT_EQ(speller.spelled, Words({kCafeNfc}));
 }
 
-TEST(SuggestionCleanup, DropsTheWordItselfLettersAndFragments) {
+// The suggestions SuggestionCleanup keeps for `word` when the speller
+// gives `raw`, in that order.
+Words Cleaned(const char* word, const Words& raw) {
   const CaseMapper mapper("en-US");
+  FakeChecker speller;
+  for (size_t i = 0; i < raw.size(); ++i)
+    speller.suggestions[word].push_back({raw[i], float(i)});
+  SuggestionCleanup cleanup(&speller, &mapper, 0);
+  return WordsOf(cleanup.Suggest(word));
+}
+
+TEST(SuggestionCleanup, DropsTheWordItselfLettersAndFragments) {
   struct Case {
     const char* word;
     Words raw;
@@ -68,17 +78,11 @@ TEST(SuggestionCleanup, DropsTheWordItselfLettersAndFragments) {
       {"iv", {"I", "ivy"}, {"I", "ivy"}},
       {"abc", {"ab", "a"}, {"ab"}},
   };
-  for (const Case& c : cases) {
-    FakeChecker speller;
-    for (size_t i = 0; i < c.raw.size(); ++i)
-      speller.suggestions[c.word].push_back({c.raw[i], float(i)});
-    SuggestionCleanup cleanup(&speller, &mapper, 0);
-    EXPECT_EQ(WordsOf(cleanup.Suggest(c.word)), c.kept) << c.word;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(Cleaned(c.word, c.raw), c.kept) << c.word;
 }
 
 TEST(SuggestionCleanup, AWordInLowerCaseGetsTheLowerCaseWordFirst) {
-  const CaseMapper mapper("en-US");
   struct Case {
     const char* word;
     Words raw;
@@ -94,13 +98,8 @@ TEST(SuggestionCleanup, AWordInLowerCaseGetsTheLowerCaseWordFirst) {
       // Not for a word typed capitalized.
       {"Republi", {"Republic", "Republics"}, {"Republic", "Republics"}},
   };
-  for (const Case& c : cases) {
-    FakeChecker speller;
-    for (size_t i = 0; i < c.raw.size(); ++i)
-      speller.suggestions[c.word].push_back({c.raw[i], float(i)});
-    SuggestionCleanup cleanup(&speller, &mapper, 0);
-    EXPECT_EQ(WordsOf(cleanup.Suggest(c.word)), c.kept) << c.word;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(Cleaned(c.word, c.raw), c.kept) << c.word;
 }
 
 TEST(SuggestionCleanup, CapsWhatItKeeps) {
