@@ -12,7 +12,8 @@
 namespace velk_speller {
 
 // `text` in normalization form C; text that is not valid UTF-8 comes back
-// as it is.
+// as it is, and so does text whose only departure from NFC is a canonical
+// singleton (nfc-checker.cc says why).
 std::string ToNfc(const std::string& text);
 
 class NfcChecker : public LayeredChecker {
