@@ -15,6 +15,7 @@
 #include "exit-status.h"
 #include "files.h"
 #include "fst-bridge.h"
+#include "hunspell/hunspell-command.h"
 #include "lexicon-builder.h"
 #include "ol-writer.h"
 #include "progress.h"
@@ -36,6 +37,8 @@ const char kUsage[] =
     "  print FILE [-o FILE]     transducer to AT&T text\n"
     "  archive -o OUT.zvelk --acceptor FILE [--errmodel FILE]\n"
     "  speller WORDS -o OUT.zvelk  word list to a speller archive\n"
+    "  hunspell AFF DIC -o OUT.zvelk  Hunspell dictionary to a speller "
+    "archive\n"
     "'velk-build COMMAND --help' describes a command.\n"
     "Files may be pipes or devices (/dev/stdin); an output that already\n"
     "exists is replaced only once the new one is complete, and no output may\n"
@@ -565,6 +568,8 @@ int RunVelkBuild(const std::vector<std::string>& args, std::istream&,
                ? velk_tools::kExitSuccess
                : velk_tools::kExitFailure;
   }
+  if (args[0] == "hunspell")
+    return run_hunspell_command(args, out, err, show_progress);
   Context context{out, err, show_progress};
   for (const Entry& e : commands()) {
     if (args[0] != e.command.name) continue;

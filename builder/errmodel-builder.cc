@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <locale>
 #include <set>
 #include <unordered_map>
 
@@ -19,55 +18,6 @@ namespace {
 const char kIdentity[] = "@_IDENTITY_SYMBOL_@";
 // Add-alpha smoothing of trained edit counts.
 constexpr double kTrainingSmoothing = 1.0;
-
-// UTF-8 <-> code point for case mapping; `s` holds one valid character.
-char32_t decode(const std::string& s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  size_t n = utf8_length(p[0]);
-  if (n == 0 || n != s.size()) return 0;
-  if (n == 1) return p[0];
-  char32_t c = p[0] & (0x7F >> n);
-  for (size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
-  return c;
-}
-
-std::string encode(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | c >> 6);
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | c >> 12);
-    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | c >> 18);
-    s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-// The other-case form of a one-character symbol, or "" when it has none.
-std::string other_case(const std::string& s) {
-  static const std::locale loc = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::exception&) {
-      return std::locale::classic();
-    }
-  }();
-  char32_t c = decode(s);
-  if (c == 0 || c > 0xFFFF) return "";
-  wchar_t w = static_cast<wchar_t>(c);
-  const auto& ct = std::use_facet<std::ctype<wchar_t>>(loc);
-  wchar_t o = ct.is(std::ctype_base::upper, w) ? ct.tolower(w) : ct.toupper(w);
-  if (o == w) return "";
-  return encode(static_cast<char32_t>(o));
-}
 
 bool parse_int(const std::string& v, int* out) {
   double d;
@@ -520,6 +470,26 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
     for (size_t i = 0; i < n; ++i) arc(start, sym[i], sym[i], main[0], 0.0);
     arc(start, id, id, main[0], 0.0);
     edit_arcs(start, 0, w.first_letter);
+  }
+  // Rewrites: a chain of states per rewrite and level, reading and writing
+  // the two strings position by position.
+  for (const Rewrite& r : o.rewrites) {
+    const size_t len = std::max(r.from.size(), r.to.size());
+    if (len == 0) continue;
+    for (int k = 0; k < K; ++k) {
+      std::vector<std::pair<uint32_t, double>> sources{{main[k], 0.0}};
+      if (first_letter && k == 0) sources.emplace_back(start, w.first_letter);
+      for (const auto& [q, extra] : sources) {
+        uint32_t from = q;
+        for (size_t i = 0; i < len; ++i) {
+          const uint32_t to = i + 1 == len ? main[k + 1] : m.add_state();
+          arc(from, i < r.from.size() ? m.symbol(r.from[i]) : 0,
+              i < r.to.size() ? m.symbol(r.to[i]) : 0, to,
+              i == 0 ? r.weight + extra : 0.0);
+          from = to;
+        }
+      }
+    }
   }
   if (progress) progress->update(size_t(K) + 1);
   return m;

@@ -86,6 +86,14 @@ struct TrainedWeights {
   size_t edits = 0;     // edits counted
 };
 
+// A rewrite of a string of symbols as another, as one edit: "ph" for "f".
+// Symbols outside the alphabet are added to the model.
+struct Rewrite {
+  std::vector<std::string> from;  // read from the word
+  std::vector<std::string> to;    // written for the lexicon
+  double weight = 0.0;
+};
+
 struct ErrorModelOptions {
   std::vector<std::string> alphabet;  // single symbols, no duplicates
   int edits = kDefaultEdits;
@@ -93,6 +101,8 @@ struct ErrorModelOptions {
   std::string keyboard;  // "" or "qwerty"
   bool trained = false;
   TrainedWeights trained_weights;
+  // Further edits (not part of a settings file).
+  std::vector<Rewrite> rewrites;
 };
 
 ErrorModelSize estimate_error_model_size(const ErrorModelOptions& options);

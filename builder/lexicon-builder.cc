@@ -348,8 +348,11 @@ Automaton build_lexicon(const std::vector<LexiconEntry>& entries,
     }
   };
   if (progress) progress->phase("compiling parts", parts.size());
+  const size_t thread_limit =
+      options.max_threads ? std::min(options.max_threads, kMaxBuildThreads)
+                          : kMaxBuildThreads;
   const size_t nthreads = std::max<size_t>(
-      1, std::min<size_t>(kMaxBuildThreads,
+      1, std::min<size_t>(thread_limit,
                           std::min<size_t>(std::thread::hardware_concurrency(),
                                            parts.size())));
   std::vector<std::thread> threads;

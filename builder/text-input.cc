@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 #include "build-error.h"
@@ -20,6 +21,67 @@ size_t utf8_length(unsigned char lead) {
 }
 
 bool valid_utf8(const std::string& s) { return velk_tools::IsValidUtf8(s); }
+
+char32_t utf8_code_point(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.empty() ? 0 : utf8_length(p[0]);
+  if (n == 0 || n != s.size()) return 0;
+  if (n == 1) return p[0];
+  char32_t c = p[0] & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
+  return c;
+}
+
+std::string utf8_encode(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | c >> 6);
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | c >> 12);
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | c >> 18);
+    s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+namespace {
+
+const std::ctype<wchar_t>& wide_ctype() {
+  static const std::locale loc = [] {
+    try {
+      return std::locale("C.UTF-8");
+    } catch (const std::exception&) {
+      return std::locale::classic();
+    }
+  }();
+  return std::use_facet<std::ctype<wchar_t>>(loc);
+}
+
+}  // namespace
+
+std::string other_case(const std::string& s) {
+  char32_t c = utf8_code_point(s);
+  if (c == 0 || c > 0xFFFF) return "";
+  wchar_t w = static_cast<wchar_t>(c);
+  const auto& ct = wide_ctype();
+  wchar_t o = ct.is(std::ctype_base::upper, w) ? ct.tolower(w) : ct.toupper(w);
+  if (o == w) return "";
+  return utf8_encode(static_cast<char32_t>(o));
+}
+
+bool is_upper_case(const std::string& s) {
+  char32_t c = utf8_code_point(s);
+  if (c == 0 || c > 0xFFFF) return false;
+  return wide_ctype().is(std::ctype_base::upper, static_cast<wchar_t>(c));
+}
 
 std::string read_file(const std::string& path) {
   try {

@@ -49,71 +49,81 @@ char** ToStrv(const std::vector<std::string>& entries, size_t* count) {
   return list;
 }
 
-int Check(EnchantDict* dict, const char* const word, size_t length) {
+// Runs `work` and returns what it returns; an exception is handed to
+// `report` as a message instead of reaching Enchant's C code, and `failed`
+// is returned.
+template <class Result, class Report, class Work>
+Result Guarded(Report report, Result failed, Work work) {
   try {
-    return DictionaryOf(dict)->Check(std::string(word, length)) ? 0 : 1;
+    return work();
   } catch (const std::exception& e) {
-    enchant_dict_set_error(dict, e.what());
+    report(e.what());
   } catch (...) {
-    enchant_dict_set_error(dict, "unknown error");
+    report("unknown error");
   }
-  return -1;
+  return failed;
+}
+
+auto ProviderError(EnchantProvider* provider) {
+  return [provider](const char* message) {
+    enchant_provider_set_error(provider, message);
+  };
+}
+
+auto DictError(EnchantDict* dict) {
+  return [dict](const char* message) { enchant_dict_set_error(dict, message); };
+}
+
+int Check(EnchantDict* dict, const char* const word, size_t length) {
+  return Guarded(DictError(dict), -1, [&] {
+    return DictionaryOf(dict)->Check(std::string(word, length)) ? 0 : 1;
+  });
 }
 
 char** Suggest(EnchantDict* dict, const char* const word, size_t length,
                size_t* count) {
   *count = 0;
-  try {
+  return Guarded(DictError(dict), static_cast<char**>(nullptr), [&] {
     return ToStrv(DictionaryOf(dict)->Suggest(std::string(word, length)),
                   count);
-  } catch (const std::exception& e) {
-    enchant_dict_set_error(dict, e.what());
-  } catch (...) {
-    enchant_dict_set_error(dict, "unknown error");
-  }
-  return nullptr;
+  });
 }
 
 // Enchant records personal words in its own word list and checks them
 // itself in later sessions; the provider accepts both kinds for as long as
-// the dictionary lives, so that their case forms are accepted as well.
+// the dictionary lives, so that the checks it makes itself (the parts of a
+// hyphenated word) know them too.
 void AcceptWord(EnchantDict* dict, const char* const word, size_t length) {
-  try {
+  Guarded(DictError(dict), false, [&] {
     DictionaryOf(dict)->AcceptWord(std::string(word, length));
-  } catch (const std::exception& e) {
-    enchant_dict_set_error(dict, e.what());
-  } catch (...) {
-    enchant_dict_set_error(dict, "unknown error");
-  }
+    return true;
+  });
 }
 
 EnchantDict* RequestDict(EnchantProvider* provider, const char* const tag) {
-  try {
-    const std::string path = ArchiveForTag(tag, SearchDirectories());
-    if (path.empty()) return nullptr;
-    std::string error;
-    std::unique_ptr<ProviderDictionary> loaded;
-    {
-      QuietStandardStreams quiet;
-      loaded = ProviderDictionary::Load(path, &error);
-    }
-    if (!loaded) {
-      enchant_provider_set_error(provider, (path + ": " + error).c_str());
-      return nullptr;
-    }
-    EnchantDict* dict = g_new0(EnchantDict, 1);
-    dict->user_data = loaded.release();
-    dict->check = Check;
-    dict->suggest = Suggest;
-    dict->add_to_session = AcceptWord;
-    dict->add_to_personal = AcceptWord;
-    return dict;
-  } catch (const std::exception& e) {
-    enchant_provider_set_error(provider, e.what());
-  } catch (...) {
-    enchant_provider_set_error(provider, "unknown error");
-  }
-  return nullptr;
+  return Guarded(
+      ProviderError(provider), static_cast<EnchantDict*>(nullptr),
+      [&]() -> EnchantDict* {
+        const std::string path = ArchiveForTag(tag, SearchDirectories());
+        if (path.empty()) return nullptr;
+        std::string error;
+        std::unique_ptr<ProviderDictionary> loaded;
+        {
+          QuietStandardStreams quiet;
+          loaded = ProviderDictionary::Load(path, &error);
+        }
+        if (!loaded) {
+          enchant_provider_set_error(provider, (path + ": " + error).c_str());
+          return nullptr;
+        }
+        EnchantDict* dict = g_new0(EnchantDict, 1);
+        dict->user_data = loaded.release();
+        dict->check = Check;
+        dict->suggest = Suggest;
+        dict->add_to_session = AcceptWord;
+        dict->add_to_personal = AcceptWord;
+        return dict;
+      });
 }
 
 void DisposeDict(EnchantProvider*, EnchantDict* dict) {
@@ -121,22 +131,18 @@ void DisposeDict(EnchantProvider*, EnchantDict* dict) {
   g_free(dict);
 }
 
-int DictionaryExists(EnchantProvider*, const char* const tag) {
-  try {
+int DictionaryExists(EnchantProvider* provider, const char* const tag) {
+  return Guarded(ProviderError(provider), 0, [&] {
     return ArchiveForTag(tag, SearchDirectories()).empty() ? 0 : 1;
-  } catch (...) {
-    return 0;
-  }
+  });
 }
 
-char** ListDicts(EnchantProvider*, size_t* count) {
+char** ListDicts(EnchantProvider* provider, size_t* count) {
   *count = 0;
-  try {
+  return Guarded(ProviderError(provider), static_cast<char**>(nullptr), [&] {
     return ToStrv(ListedTags(velk_speller::ListArchives(SearchDirectories())),
                   count);
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 const char* Identify(EnchantProvider*) { return kProviderName; }

@@ -17,9 +17,11 @@ set(VELK_FUZZ_COMPILE_FLAGS
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
 set(VELK_FUZZ_ROOT ${PROJECT_SOURCE_DIR})
 
-# The library and the writer, instrumented.
+# The library and the writers (transducers, stored zip archives),
+# instrumented.
 add_library(velk_fuzz_core STATIC ${VELK_LIB_SOURCES}
-            ${VELK_FUZZ_ROOT}/builder/ol-writer.cc)
+            ${VELK_FUZZ_ROOT}/builder/ol-writer.cc
+            ${VELK_FUZZ_ROOT}/builder/zip-writer.cc)
 target_compile_options(velk_fuzz_core PRIVATE ${VELK_FUZZ_COMPILE_FLAGS})
 target_include_directories(velk_fuzz_core PUBLIC
   ${VELK_FUZZ_ROOT}/include ${VELK_FUZZ_ROOT}/builder)

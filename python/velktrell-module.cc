@@ -3,9 +3,10 @@
 //
 // By default words go through the user-level checker that velk-speller and
 // the Enchant provider use (a Title or UPPER word is also checked in lower
-// case, suggestions come back in the word's case), so that a script sees
-// what a user of the other front ends sees; Speller(path, raw=True) answers
-// exactly what the library answers, as velk-speller --raw does.
+// case, suggestions come back in the word's case, and so on), so that a
+// script sees what a user of the other front ends sees; Speller(path,
+// raw=True) answers exactly what the library answers, as velk-speller --raw
+// does.
 //
 // Every search runs with the interpreter's lock released, so threads with a
 // speller each run in parallel. The library's objects serve one caller at a

@@ -18,6 +18,7 @@ PACKAGES=(
   emacs-nox
   libenchant-2-dev enchant-2 python3-enchant
   python3-dev python3-pybind11 pybind11-dev python3-pytest
+  hunspell-de-de hunspell-fr hunspell-es wngerman wfrench wspanish
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

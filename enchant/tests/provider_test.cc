@@ -203,7 +203,7 @@ TEST(ProviderDictionary, LoadReportsTheLibrarysMessage) {
   std::string error;
   EXPECT_EQ(ProviderDictionary::Load("/nonexistent/en-US.zvelk", &error),
             nullptr);
-  EXPECT_EQ(error, "Archive not OK");
+  EXPECT_EQ(error, "Archive not OK: No such file or directory");
 }
 
 // Points descriptor `fd` at a new temporary file while it lives and reads

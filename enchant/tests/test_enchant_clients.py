@@ -234,6 +234,7 @@ def test_pyenchant_checks_and_suggests_through_the_provider(broker):
     assert dictionary.provider.name == "velktrell"
     for word, correct in [("hello", True), ("Hello", True), ("HELLO", True),
                           ("wrld", False), ("doesn't", True),
+                          ("doesn\u2019t", True),
                           ("well-known", True), ("1984", True),
                           ("recieve", False)]:
         assert dictionary.check(word) is correct, word

@@ -3,10 +3,11 @@
 # directory, which is the only place Enchant 2.3 loads providers from.
 #   with-provider.sh MODULE MODULE_DIR COMMAND [ARGS...]
 #
-# Where mount namespaces are available (root, or a kernel that lets users
-# have them) the command runs in a namespace of its own, in which a copy of
-# the module directory with MODULE added is mounted over MODULE_DIR: nothing
-# on the machine changes and other processes see nothing. Otherwise, when
+# Where mount namespaces are available (to root, or to anyone in a user
+# namespace of their own where the kernel allows those) the command runs in
+# a namespace of its own, in which a copy of the module directory with
+# MODULE added is mounted over MODULE_DIR: nothing on the machine changes
+# and other processes see nothing. Otherwise, when
 # MODULE_DIR is writable (CI runs as root), MODULE is copied there for the
 # run, under a lock, and removed afterwards, any file it displaced put back.
 # Otherwise the command is skipped (status 77).
@@ -32,10 +33,14 @@ if [ "${VELK_ENCHANT_NAMESPACE:-}" = 1 ]; then
   exit "$status"
 fi
 
-if [ -d "$module_dir" ] &&
-  unshare --mount --propagation private true 2>/dev/null; then
-  VELK_ENCHANT_NAMESPACE=1 exec unshare --mount --propagation private \
-    sh "$0" "$module" "$module_dir" "$@"
+if [ -d "$module_dir" ]; then
+  for namespaces in "--mount" "--user --map-root-user --mount"; do
+    # shellcheck disable=SC2086 # the options are words
+    if unshare $namespaces --propagation private true 2>/dev/null; then
+      VELK_ENCHANT_NAMESPACE=1 exec unshare $namespaces \
+        --propagation private sh "$0" "$module" "$module_dir" "$@"
+    fi
+  done
 fi
 
 if [ -d "$module_dir" ] && [ -w "$module_dir" ]; then

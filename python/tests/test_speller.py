@@ -26,8 +26,8 @@ def test_loads_a_path_given_as_str_or_path_like(spellers):
 
 
 @pytest.mark.parametrize("name,message", [
-    ("missing", "Archive not OK"),
-    ("broken", "Archive not OK"),
+    ("missing", "Archive not OK: No such file or directory"),
+    ("broken", "Archive not OK: Truncated ZIP file header"),
 ])
 def test_a_bad_archive_raises_error_with_the_librarys_message(
         spellers, name, message):
@@ -76,7 +76,8 @@ def test_find_finds_the_default_english_speller_in_the_build_tree(en_us):
 SPELL_CASES = {
     "en-US": [
         ("hello", True, True), ("Hello", True, False), ("HELLO", True, False),
-        ("doesn't", True, True), ("Americans", True, True),
+        ("doesn't", True, True), ("doesn\u2019t", True, False),
+        ("Americans", True, True),
         ("americans", False, False), ("wrld", False, False),
         ("", False, False)],
     "words": [

@@ -2,6 +2,7 @@
 threads run meanwhile and threads with a speller each search in parallel;
 threads that share a speller take turns without disturbing one another."""
 
+import hashlib
 import os
 import sys
 import threading
@@ -63,11 +64,20 @@ def test_python_code_runs_while_another_thread_searches(heavy):
     assert during_search[0] > 0
 
 
+def parallelism(work):
+    """Processor seconds per second while two threads run work(0) and
+    work(1): about 2 when they run in parallel on two free processors, at
+    most 1 when they take turns."""
+    wall, cpu = time.perf_counter(), time.process_time()
+    run_threads(2, work)
+    return (time.process_time() - cpu) / (time.perf_counter() - wall)
+
+
 def test_threads_with_a_speller_each_search_in_parallel(en_us):
-    processors = len(os.sched_getaffinity(0))
-    if processors < 2:
+    if len(os.sched_getaffinity(0)) < 2:
         pytest.skip("needs two processors")
     spellers = [velktrell.Speller(en_us) for _ in range(2)]
+    block = bytes(1 << 20)
 
     def search(i):
         # No time cutoff: the library's budget is the processor time of the
@@ -76,19 +86,28 @@ def test_threads_with_a_speller_each_search_in_parallel(en_us):
             for word in MISSPELLINGS:
                 spellers[i].suggest(word, limit=None)
 
-    # Holding the interpreter's lock, the two threads would take turns and
-    # the process would use at most one processor; without it, about two,
-    # when two are free.
-    ratios = []
-    for _ in range(3):
-        wall, cpu = time.perf_counter(), time.process_time()
-        run_threads(2, search)
-        ratios.append((time.process_time() - cpu) / (time.perf_counter() - wall))
-        if ratios[-1] > 1.4:
+    def hash_blocks(_):
+        # hashlib gives the lock up while it hashes a large block: what the
+        # machine lets two threads do in parallel right now.
+        digest = hashlib.sha256()
+        for _ in range(300):
+            digest.update(block)
+
+    # Taking turns, the threads use at most one processor, so anything
+    # clearly above that shows them in parallel. The machine may be shared:
+    # the searches are tried a few times, and work that is known to run in
+    # parallel, measured turn about with them, tells whether two processors
+    # were to be had at all.
+    measured = []
+    for _ in range(5):
+        reference, ours = parallelism(hash_blocks), parallelism(search)
+        measured.append((round(reference, 2), round(ours, 2)))
+        if ours > 1.25:
             return
-    if os.getloadavg()[0] > processors - 1.5:
-        pytest.skip(f"the machine is busy: processors per second {ratios}")
-    pytest.fail(f"processor seconds per second {ratios}, never above 1.4")
+    if all(reference < 1.5 for reference, _ in measured):
+        pytest.skip(f"the machine gives no two free processors: {measured}")
+    pytest.fail(f"(reference, searches) processor seconds per second: "
+                f"{measured}")
 
 
 def test_threads_sharing_a_speller_get_the_answers_of_one_thread(en_us):

@@ -85,18 +85,30 @@ std::string ExplainLoadFailure(const std::string& path,
                                const std::string& library_message) {
   const std::string& m = library_message;
   if (m == "std::bad_alloc") return "out of memory while loading it";
-  if (IsTransducerFormatMessage(m))
-    return "damaged transducer in the archive (" + m + ")";
-  if (m == "Archive not OK") {
-    std::string error;
-    ArchiveMembers(path, &error);
+  const std::string not_ok = "Archive not OK";
+  if (StartsWith(m, not_ok)) {
+    std::string reason = m.size() > not_ok.size() + 2
+                             ? m.substr(not_ok.size() + 2)
+                             : std::string();
+    if (reason.empty()) ArchiveMembers(path, &reason);
     return "not a zip archive, or a damaged one" +
-           (error.empty() ? std::string() : " (" + error + ")");
+           (reason.empty() ? std::string() : " (" + reason + ")");
   }
   if (StartsWith(m, "Archive broken")) return "damaged archive (" + m + ")";
   if (m == "No automata found in zip")
     return "no lexicon in the archive (no member named acceptor.*)";
-  if (m == "Reading XML from memory") return "index.xml is not well-formed XML";
+  // The loader names the member that it could not read: "MEMBER: reason".
+  const size_t colon = m.find(": ");
+  const std::string member =
+      colon == std::string::npos ? std::string() : m.substr(0, colon);
+  const std::string reason =
+      colon == std::string::npos ? m : m.substr(colon + 2);
+  if (IsTransducerFormatMessage(reason) || StartsWith(member, "acceptor.") ||
+      StartsWith(member, "errmodel."))
+    return "damaged transducer " + member + " in the archive (" + reason + ")";
+  if (reason == "Reading XML from memory")
+    return "index.xml is not well-formed XML";
+  if (member == "index.xml") return m;
   return "index.xml: " + m;
 }
 

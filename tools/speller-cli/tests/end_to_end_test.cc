@@ -274,8 +274,8 @@ TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineThatSaysWhy) {
        "not a zip archive, or a damaged one (Unrecognized archive format)"},
       {empty_zip, "no lexicon in the archive (no member named acceptor.*)"},
       {truncated,
-       "damaged transducer in the archive (HeaderParsingException: Header "
-       "ended unexpectedly)"},
+       "damaged transducer acceptor.default.x in the archive "
+       "(HeaderParsingException: Header ended unexpectedly)"},
       {bad_index, "index.xml is not well-formed XML"},
       {wrong_root,
        "index.xml: could not find <velkspeller> root from XML file"},
