@@ -1,36 +1,11 @@
 #include "case-checker.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
+#include "ranked-merge.h"
+
 namespace velk_speller {
-
-namespace {
-
-// Keeps the lowest weight of every key, then ranks by weight; equal weights
-// keep the order in which they were first seen.
-template <class Entry, class Key>
-std::vector<Entry> MergeRanked(std::vector<Entry> entries, Key key,
-                               uint64_t cap) {
-  std::vector<Entry> merged;
-  std::map<decltype(key(entries[0])), size_t> seen;
-  for (Entry& entry : entries) {
-    auto found = seen.emplace(key(entry), merged.size());
-    if (found.second) {
-      merged.push_back(std::move(entry));
-    } else if (entry.weight < merged[found.first->second].weight) {
-      merged[found.first->second].weight = entry.weight;
-    }
-  }
-  std::stable_sort(
-      merged.begin(), merged.end(),
-      [](const Entry& a, const Entry& b) { return a.weight < b.weight; });
-  if (cap > 0 && merged.size() > cap) merged.resize(cap);
-  return merged;
-}
-
-}  // namespace
 
 CaseFoldingChecker::CaseFoldingChecker(WordChecker* base,
                                        const CaseMapper* mapper,
@@ -65,13 +40,21 @@ bool CaseFoldingChecker::Spell(const std::string& word) {
 std::vector<Suggestion> CaseFoldingChecker::Suggest(const std::string& word) {
   const CasePattern pattern = mapper_->Pattern(word);
   std::vector<Suggestion> all;
-  for (const std::string& form : Forms(word)) {
-    for (Suggestion& s : base_->Suggest(form)) {
+  std::vector<std::string> forms = Forms(word);
+  // A word in a case of no pattern ("hELLO", caps lock left on) is also
+  // looked for in lower case; its suggestions keep their own case.
+  if (pattern == CasePattern::kMixed) {
+    const std::string lower = mapper_->Lower(word);
+    if (lower != word) forms.push_back(lower);
+  }
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const bool recased = i > 0 && !all.empty();
+    for (Suggestion& s : base_->Suggest(forms[i])) {
       s.word = mapper_->Apply(pattern, s.word);
+      if (recased) s.weight += kRecasedFormWeight;
       all.push_back(std::move(s));
     }
   }
-  if (all.empty()) return all;
   return MergeRanked(
       std::move(all), [](const Suggestion& s) { return s.word; },
       max_suggestions_);
@@ -95,7 +78,6 @@ std::vector<SuggestionAnalysis> CaseFoldingChecker::SuggestAnalyses(
       all.push_back(std::move(s));
     }
   }
-  if (all.empty()) return all;
   return MergeRanked(
       std::move(all),
       [](const SuggestionAnalysis& s) {

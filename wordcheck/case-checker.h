@@ -2,7 +2,11 @@
 //
 // CaseFoldingChecker gives a word in Title or UPPER case that is not accepted
 // as written a second chance in lower case (and, for UPPER, in Title case),
-// and hands suggestions back in the case pattern of the word.
+// and hands suggestions back in the case pattern of the word. A word in no
+// pattern ("hELLO") is accepted only as written, but its suggestions include
+// those of its lower-case form ("hello"). (The capitals of a mixed-case word,
+// "IPHONE" for "iPhone", are the lexicon's business: the English lexicons
+// hold them.)
 #ifndef VELK_WORDCHECK_CASE_CHECKER_H
 #define VELK_WORDCHECK_CASE_CHECKER_H
 
@@ -14,6 +18,12 @@
 #include "word-checker.h"
 
 namespace velk_speller {
+
+// What the suggestions found for a recased form weigh more than those for
+// the word as written, when the word as written has any: about one change
+// of case in the error model, which the search for the word as written pays
+// to reach them ("Carnagie" keeps "Carnegie" ahead of "Carnage").
+constexpr float kRecasedFormWeight = 0.5f;
 
 class CaseFoldingChecker : public WordChecker {
  public:
@@ -27,8 +37,9 @@ class CaseFoldingChecker : public WordChecker {
   std::vector<std::string> Forms(const std::string& word) const;
 
   bool Spell(const std::string& word) override;
-  // Suggestions for every form, recased to the word's pattern; a suggestion
-  // reached from several forms keeps its lowest weight.
+  // Suggestions for every form, recased to the word's pattern (those of a
+  // later form kRecasedFormWeight heavier once an earlier one has found
+  // any); a suggestion reached from several forms keeps its lowest weight.
   std::vector<Suggestion> Suggest(const std::string& word) override;
   // The analyses of the first form that has any.
   std::vector<Analysis> Analyse(const std::string& word) override;

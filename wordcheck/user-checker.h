@@ -3,11 +3,13 @@
 // speller with the layers a user expects on top of it, in one place so that
 // the front ends agree on what is a word and what is suggested.
 //
-// Today's layers, from the user's side down: the typographic apostrophe read
-// as the plain one (apostrophe-checker.h), case folding (a Title or UPPER
-// word also checked in lower case, suggestions recased), then the words
+// The layers, from the user's side down: normalization to NFC; the
+// typographic apostrophe read as the plain one (apostrophe-checker.h); the
+// clean-up of suggestion lists (no word itself, no stray letters, capped);
+// hyphenated compounds part by part; word splits; case folding (a Title or
+// UPPER word also checked in lower case, suggestions recased); the words
 // accepted for the session (and the personal dictionary's, which a front end
-// accepts the same way), then the speller.
+// accepts the same way); the speller.
 #ifndef VELK_WORDCHECK_USER_CHECKER_H
 #define VELK_WORDCHECK_USER_CHECKER_H
 
@@ -17,9 +19,13 @@
 
 #include "apostrophe-checker.h"
 #include "case-checker.h"
+#include "compound-checker.h"
+#include "nfc-checker.h"
 #include "session-checker.h"
+#include "suggestion-cleanup.h"
 #include "unicode-text.h"
 #include "word-checker.h"
+#include "word-splits.h"
 
 namespace velk_speller {
 
@@ -58,7 +64,11 @@ class UserChecker : public WordChecker {
   CaseMapper mapper_;
   SessionChecker session_;
   CaseFoldingChecker case_;
-  ApostropheChecker top_;
+  WordSplitChecker splits_;
+  CompoundChecker compounds_;
+  SuggestionCleanup cleanup_;
+  ApostropheChecker apostrophes_;
+  NfcChecker top_;
 };
 
 }  // namespace velk_speller

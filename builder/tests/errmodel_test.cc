@@ -158,8 +158,9 @@ TEST(ErrorModel, UnknownCharactersPassThroughTheIdentitySymbol) {
   lex.set_final(2);
   Corrector c(write_optimized_lookup(lex), letters("ab"));
   auto got = c.correct("a\xc3\xa5");
-  ASSERT_FALSE(got.empty());
-  EXPECT_NEAR(got.begin()->second, 0.0f, 1e-6);
+  // The suggestion spells the character that passed through.
+  ASSERT_EQ(got.count("a\xc3\xa5"), 1u);
+  EXPECT_NEAR(got.at("a\xc3\xa5"), 0.0f, 1e-6);
 }
 
 TEST(ErrorModel, KeyboardNeighboursAndCaseAreCheaper) {

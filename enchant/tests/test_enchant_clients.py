@@ -93,9 +93,10 @@ def test_lsmod_lists_every_archive_as_a_dictionary(spellers):
     ours = {line for line in result.stdout.splitlines()
             if line.endswith(" (velktrell)")}
     # The broken archive is listed too: it is found, and only loading it
-    # fails.
-    assert ours == {"en_US (velktrell)", "zz_QQ (velktrell)",
-                    "qq_XX (velktrell)", "yy_YY (velktrell)"}
+    # fails. en_US and en_GB are the build's English spellers.
+    assert ours == {"en_US (velktrell)", "en_GB (velktrell)",
+                    "zz_QQ (velktrell)", "qq_XX (velktrell)",
+                    "yy_YY (velktrell)"}
     assert result.stderr == ""
 
 

@@ -80,7 +80,9 @@ TEST(CaseFoldingChecker, GivesSuggestionsBackInTheWordsCasePattern) {
       {"Helo", {"Hello", "Help"}},
       {"HELO", {"HELLO", "HELP"}},
       {"WRLD", {"WORLD"}},
-      {"hELO", {}},  // mixed case: asked as written only
+      // No case pattern: asked as written and in lower case, and the
+      // suggestions keep their own case.
+      {"hELO", {"hello", "help"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Words(checker.Suggest(c.word)), c.suggestions) << c.word;
@@ -97,10 +99,11 @@ TEST(CaseFoldingChecker, MergesFormsKeepingTheLowestWeightInRankOrder) {
   CaseMapper mapper("en-US");
   CaseFoldingChecker checker(&base, &mapper, 0);
   std::vector<Suggestion> got = checker.Suggest("PARSI");
+  // The recased forms' suggestions weigh kRecasedFormWeight more.
   ASSERT_EQ(Words(got), (std::vector<std::string>{"PARIS", "PARSE", "PARISH"}));
-  EXPECT_FLOAT_EQ(got[0].weight, 0.5f);
-  EXPECT_FLOAT_EQ(got[1].weight, 1.0f);
-  EXPECT_FLOAT_EQ(got[2].weight, 2.5f);
+  EXPECT_FLOAT_EQ(got[0].weight, 0.5f + kRecasedFormWeight);
+  EXPECT_FLOAT_EQ(got[1].weight, 1.0f + kRecasedFormWeight);
+  EXPECT_FLOAT_EQ(got[2].weight, 2.5f + kRecasedFormWeight);
 }
 
 TEST(CaseFoldingChecker, CapsTheMergedList) {

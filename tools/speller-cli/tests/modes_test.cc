@@ -170,7 +170,8 @@ TEST_F(ModesTest, WordModeSuggestsForCorrectWordsWhenAlwaysAsked) {
   options_.suggest_always = true;
   speller_.suggestions["hello"] = {{"hello", 0.0f}, {"hallo", 1.0f}};
   Outcome got = Run(RunWordMode, "hello\n");
-  EXPECT_EQ(got.out, "hello: correct: hello (0), hallo (1)\n");
+  // The word itself is never among its suggestions.
+  EXPECT_EQ(got.out, "hello: correct: hallo (1)\n");
 }
 
 TEST_F(ModesTest, WordModeWritesJsonWithTheRequestedMembers) {
