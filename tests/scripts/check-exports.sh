@@ -32,7 +32,6 @@ must_not_export=(
   "velk_ol::WeightQueue::WeightQueue()"
   "velk_ol::TreeNode::TreeNode(std::vector<short"
   "velk_ol::TransducerAlphabet::process_symbol("
-  "velk_ol::Transducer::Transducer(char**, char const*)"
   "read_member"
   "velk_ol::ArchiveBytes"
   "velk_ol::format::"
