@@ -1,16 +1,21 @@
 // cli.cc: subcommands of velk-build.
 #include "cli.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
+#include <new>
 #include <set>
-#include <sstream>
 
+#include "arguments.h"
 #include "build-error.h"
+#include "checked-output.h"
 #include "errmodel-builder.h"
+#include "exit-status.h"
+#include "files.h"
 #include "fst-bridge.h"
+#include "hunspell/hunspell-command.h"
 #include "lexicon-builder.h"
 #include "ol-writer.h"
 #include "progress.h"
@@ -21,9 +26,7 @@ namespace velk_build {
 
 namespace {
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using velk_tools::UsageError;
 
 const char kUsage[] =
     "usage: velk-build COMMAND [options]\n"
@@ -34,7 +37,12 @@ const char kUsage[] =
     "  print FILE [-o FILE]     transducer to AT&T text\n"
     "  archive -o OUT.zvelk --acceptor FILE [--errmodel FILE]\n"
     "  speller WORDS -o OUT.zvelk  word list to a speller archive\n"
-    "'velk-build COMMAND --help' describes a command.\n";
+    "  hunspell AFF DIC -o OUT.zvelk  Hunspell dictionary to a speller "
+    "archive\n"
+    "'velk-build COMMAND --help' describes a command.\n"
+    "Files may be pipes or devices (/dev/stdin); an output that already\n"
+    "exists is replaced only once the new one is complete, and no output may\n"
+    "name an input.\n";
 
 const char kLexiconOptions[] =
     "  --counts              lines are word[<TAB>count]; weight "
@@ -49,7 +57,10 @@ const char kLexiconOptions[] =
 const char kErrmodelOptions[] =
     "  --alphabet STRING     the characters of STRING\n"
     "  --alphabet-from LEX   the input symbols of a lexicon file\n"
-    "  --edits K             at most K edits (default 2, at most 5)\n"
+    "  --edits K             at most K edits (default 2, at most 5; from 3 "
+    "on,\n"
+    "                        searches take much longer)\n"
+    "  --force               build a model larger than the size cap\n"
     "  --insertion W         weight of inserting a symbol (default 3)\n"
     "  --deletion W          weight of deleting a symbol (default 3)\n"
     "  --substitution W      weight of replacing a symbol (default 3)\n"
@@ -81,10 +92,18 @@ struct Command {
   size_t positional;
 };
 
+// Options whose values are files the command reads, and those it writes;
+// an output may be none of the inputs and no other output.
+const std::set<std::string> kInputOptions{"--frequencies", "--alphabet-from",
+                                          "--train",       "--weights-file",
+                                          "--acceptor",    "--errmodel"};
+const std::set<std::string> kOutputOptions{"--output", "--save-weights"};
+
 const std::set<std::string> kLexiconValued{"--multichar", "--frequencies",
                                            "--missing-count"};
 const std::set<std::string> kLexiconFlags{"--counts", "--weights",
                                           "--analyses"};
+const std::set<std::string> kErrmodelFlags{"--force"};
 const std::set<std::string> kErrmodelValued{"--alphabet",
                                             "--alphabet-from",
                                             "--edits",
@@ -122,41 +141,56 @@ struct Parsed {
   }
 };
 
+// The files named by `p`'s options and operands that the command reads.
+std::vector<std::string> inputs_of(const Parsed& p) {
+  std::vector<std::string> inputs = p.positional;
+  for (const auto& [name, value] : p.values)
+    if (kInputOptions.count(name)) inputs.push_back(value);
+  return inputs;
+}
+
+// Refuses an output that is the same file as an input or as another
+// output: writing it would destroy what the command reads.
+void check_outputs(const Parsed& p) {
+  const std::vector<std::string> inputs = inputs_of(p);
+  std::vector<std::string> seen;
+  for (const std::string& option : kOutputOptions) {
+    if (!p.has(option)) continue;
+    const std::string& path = p.get(option);
+    const std::string shown = option == "--output" ? "-o" : option;
+    std::string input = velk_tools::InputNamedByOutput(path, inputs);
+    if (!input.empty())
+      throw UsageError(shown + " " + path + " is the input " + input +
+                       " (the same file); choose another output");
+    std::string other = velk_tools::InputNamedByOutput(path, seen);
+    if (!other.empty() ||
+        std::find(seen.begin(), seen.end(), path) != seen.end())
+      throw UsageError(shown + " " + path + " names another output too");
+    seen.push_back(path);
+  }
+}
+
 Parsed parse(const std::vector<std::string>& args, const Command& c) {
+  std::vector<velk_tools::OptionSpec> specs{{{"--output", "-o"}, true},
+                                            {{"--help", "-h"}, false}};
+  for (const std::string& v : c.valued) specs.push_back({{v}, true});
+  for (const std::string& f : c.flags) specs.push_back({{f}, false});
+  velk_tools::ParsedArguments parsed = velk_tools::ParseArguments(
+      std::vector<std::string>(args.begin() + 1, args.end()), specs);
   Parsed p;
-  for (size_t i = 1; i < args.size(); ++i) {
-    std::string a = args[i];
-    const std::string shown = a;  // as the user spelled it
-    if (a == "-o") a = "--output";
-    if (a.size() > 1 && a[0] == '-') {
-      std::string value;
-      bool inline_value = false;
-      size_t eq = a.find('=');
-      if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-        value = a.substr(eq + 1);
-        a = a.substr(0, eq);
-        inline_value = true;
-      }
-      if (a == "--help" || c.flags.count(a)) {
-        if (inline_value) throw UsageError(a + " takes no value");
-        p.flags.insert(a);
-      } else if (a == "--output" || c.valued.count(a)) {
-        if (!inline_value) {
-          if (i + 1 >= args.size()) throw UsageError(shown + " needs a value");
-          value = args[++i];
-        }
-        p.values[a] = value;
-      } else {
-        throw UsageError("unknown option " + a);
-      }
+  p.positional = parsed.operands;
+  for (const velk_tools::ParsedOption& o : parsed.options) {
+    if (c.flags.count(o.name) || o.name == "--help") {
+      p.flags.insert(o.name);
     } else {
-      p.positional.push_back(a);
+      p.values[o.name] = o.value;
     }
   }
   if (!p.flags.count("--help") && p.positional.size() != c.positional)
     throw UsageError(std::string(c.name) + " takes " +
                      std::to_string(c.positional) + " file argument" +
                      (c.positional == 1 ? "" : "s"));
+  if (!p.flags.count("--help")) check_outputs(p);
   return p;
 }
 
@@ -275,38 +309,79 @@ std::string build_lexicon_bytes(const Parsed& p, Progress* progress,
   return bytes;
 }
 
-std::string build_errmodel_bytes(const Parsed& p, const std::string* lexicon,
-                                 WriteStats* stats) {
-  ErrorModelOptions eo = errmodel_options(p, lexicon);
-  Automaton m = build_error_model(eo);
-  if (p.has("--save-weights"))
-    write_output_file(p.get("--save-weights"), settings_file_text(eo));
-  return write_optimized_lookup(m, {}, stats);
+std::string megabytes(uint64_t bytes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f MB", double(bytes) / 1e6);
+  return buf;
 }
 
-int command_lexicon(const Parsed& p, std::ostream&, std::ostream& err,
-                    bool show) {
+// Refuses a model past the size cap unless --force; warns, once, that more
+// than two edits slow every search.
+void check_error_model_size(const Parsed& p, const ErrorModelOptions& eo,
+                            const char* command, std::ostream& err) {
+  const ErrorModelSize size = estimate_error_model_size(eo);
+  if (size.bytes > kMaxErrorModelBytes && !p.flags.count("--force"))
+    throw BuildError(
+        "an error model of " + std::to_string(eo.alphabet.size()) +
+        " symbols and " + std::to_string(eo.edits) + " edits would have " +
+        std::to_string(size.arcs) + " arcs, about " + megabytes(size.bytes) +
+        " on disk and " + megabytes(size.memory_bytes) +
+        " of memory to build, more than the " + megabytes(kMaxErrorModelBytes) +
+        " cap; use fewer --edits or a smaller alphabet, or --force");
+  if (eo.edits >= kSlowEdits)
+    err << "velk-build " << command << ": warning: with " << eo.edits
+        << " edits a suggestion search takes many times longer, and under the"
+           " speller's default time cutoff it may stop before it finds the"
+           " best suggestions; try a longer --time-cutoff with velk-speller,"
+           " or fewer edits\n";
+}
+
+std::string build_errmodel_bytes(const Parsed& p, const std::string* lexicon,
+                                 const char* command, Progress* progress,
+                                 std::ostream& err, WriteStats* stats) {
+  ErrorModelOptions eo = errmodel_options(p, lexicon);
+  check_error_model_size(p, eo, command, err);
+  Automaton m = build_error_model(eo, progress);
+  if (p.has("--save-weights"))
+    velk_tools::WriteFileSafely(p.get("--save-weights"),
+                                settings_file_text(eo));
+  if (progress) progress->phase("writing");
+  std::string bytes = write_optimized_lookup(m, {}, stats);
+  if (progress) progress->finish();
+  return bytes;
+}
+
+// What a command writes to and where its messages go.
+struct Context {
+  std::ostream& out;
+  std::ostream& err;
+  bool show_progress;
+};
+
+int command_lexicon(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "lexicon");
-  Progress progress(show);
+  Progress progress(c.show_progress);
   WriteStats st;
   std::string bytes = build_lexicon_bytes(p, &progress, &st);
-  write_output_file(out, bytes);
-  err << summary("lexicon", st, seconds_since(t0), out) << "\n";
-  return 0;
+  velk_tools::WriteFileSafely(out, bytes);
+  c.err << summary("lexicon", st, seconds_since(t0), out) << "\n";
+  return velk_tools::kExitSuccess;
 }
 
-int command_errmodel(const Parsed& p, std::ostream&, std::ostream& err, bool) {
+int command_errmodel(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "errmodel");
+  Progress progress(c.show_progress);
   WriteStats st;
-  std::string bytes = build_errmodel_bytes(p, nullptr, &st);
-  write_output_file(out, bytes);
-  err << summary("errmodel", st, seconds_since(t0), out) << "\n";
-  return 0;
+  std::string bytes =
+      build_errmodel_bytes(p, nullptr, "errmodel", &progress, c.err, &st);
+  velk_tools::WriteFileSafely(out, bytes);
+  c.err << summary("errmodel", st, seconds_since(t0), out) << "\n";
+  return velk_tools::kExitSuccess;
 }
 
-int command_att(const Parsed& p, std::ostream&, std::ostream& err, bool) {
+int command_att(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "att");
   const std::string& in = p.positional[0];
@@ -315,9 +390,9 @@ int command_att(const Parsed& p, std::ostream&, std::ostream& err, bool) {
   wo.weighted = r.has_weights;
   WriteStats st;
   std::string bytes = write_optimized_lookup(r.automaton, wo, &st);
-  write_output_file(out, bytes);
-  err << summary("att", st, seconds_since(t0), out) << "\n";
-  return 0;
+  velk_tools::WriteFileSafely(out, bytes);
+  c.err << summary("att", st, seconds_since(t0), out) << "\n";
+  return velk_tools::kExitSuccess;
 }
 
 // "N states, M arcs, S symbols" of an automaton read back from a file.
@@ -328,29 +403,32 @@ std::string describe(const Automaton& a) {
          " arcs, " + std::to_string(a.symbols.size()) + " symbols";
 }
 
-std::string seconds_text(std::chrono::steady_clock::time_point t0) {
+std::string seconds_text(double seconds) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f s", seconds_since(t0));
+  std::snprintf(buf, sizeof buf, "%.2f s", seconds);
   return buf;
 }
 
-int command_print(const Parsed& p, std::ostream& out, std::ostream& err, bool) {
+int command_print(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   const std::string& in = p.positional[0];
   std::string bytes = read_file(in);
   Automaton a = automaton_from_optimized_lookup(bytes, in);
   std::string text = print_att(a);
   if (p.has("--output")) {
-    write_output_file(p.get("--output"), text);
+    velk_tools::WriteFileSafely(p.get("--output"), text);
   } else {
-    out << text;
+    c.out << text;
+    if (!velk_tools::FlushChecked(c.out, "velk-build print", "standard output",
+                                  c.err))
+      return velk_tools::kExitFailure;
   }
-  err << "print: " << describe(a) << ", " << bytes.size() << " bytes, "
-      << seconds_text(t0) << "\n";
-  return 0;
+  c.err << "print: " << describe(a) << ", " << bytes.size() << " bytes, "
+        << seconds_text(seconds_since(t0)) << "\n";
+  return velk_tools::kExitSuccess;
 }
 
-int command_archive(const Parsed& p, std::ostream&, std::ostream& err, bool) {
+int command_archive(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "archive");
   if (!p.has("--acceptor")) throw UsageError("archive needs --acceptor FILE");
@@ -370,54 +448,58 @@ int command_archive(const Parsed& p, std::ostream&, std::ostream& err, bool) {
   m.acceptor_description = "lexicon from " + p.get("--acceptor");
   if (!em.empty())
     m.errmodel_description = "error model from " + p.get("--errmodel");
-  write_zvelk(out, acc, em, m);
-  std::ifstream written(out, std::ios::binary | std::ios::ate);
-  err << summary << "; " << static_cast<long long>(written.tellg())
-      << " bytes, " << seconds_text(t0) << " -> " << out << "\n";
-  return 0;
+  std::string archive = zvelk_archive_bytes(acc, em, m);
+  velk_tools::WriteFileSafely(out, archive);
+  c.err << summary << "; " << archive.size() << " bytes, "
+        << seconds_text(seconds_since(t0)) << " -> " << out << "\n";
+  return velk_tools::kExitSuccess;
 }
 
-int command_speller(const Parsed& p, std::ostream&, std::ostream& err,
-                    bool show) {
+int command_speller(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "speller");
   SpellerMetadata m = metadata(p);
-  Progress progress(show);
+  Progress progress(c.show_progress);
   WriteStats ls, es;
   std::string lex = build_lexicon_bytes(p, &progress, &ls);
-  std::string em = build_errmodel_bytes(p, &lex, &es);
+  const double lexicon_seconds = seconds_since(t0);
+  auto t1 = std::chrono::steady_clock::now();
+  std::string em =
+      build_errmodel_bytes(p, &lex, "speller", &progress, c.err, &es);
+  const double errmodel_seconds = seconds_since(t1);
   m.acceptor_description = "lexicon from " + p.positional[0];
   m.errmodel_description = "edit-distance error model";
-  write_zvelk(out, lex, em, m);
-  err << summary("speller lexicon", ls, seconds_since(t0), "") << "; "
-      << summary("errmodel", es, seconds_since(t0), out) << "\n";
-  return 0;
+  velk_tools::WriteFileSafely(out, zvelk_archive_bytes(lex, em, m));
+  c.err << summary("speller lexicon", ls, lexicon_seconds, "") << "; "
+        << summary("errmodel", es, errmodel_seconds, out) << "\n";
+  return velk_tools::kExitSuccess;
 }
 
-using Handler = int (*)(const Parsed&, std::ostream&, std::ostream&, bool);
+using Handler = int (*)(const Parsed&, Context&);
 
 struct Entry {
   Command command;
   Handler handler;
 };
 
+// One entry per subcommand, in the order of the usage text.
 const std::vector<Entry>& commands() {
   static const std::vector<Entry> all{
       {{"lexicon",
         "velk-build lexicon WORDS -o FILE [options]\n"
         "Compiles a UTF-8 word list, one entry a line, into a "
-        "deterministic, minimal,\nweight-pushed lexicon.\n",
+        "deterministic, minimal,\nweight-pushed lexicon. A byte-order "
+        "mark and white space around words are\nignored.\n",
         kLexiconOptions, kLexiconValued, kLexiconFlags, 1},
        command_lexicon},
       {{"errmodel",
         "velk-build errmodel -o FILE [options]\n"
         "Builds an edit-distance error model over single "
         "symbols; characters outside\nthe alphabet pass through "
-        "unchanged at no cost.\n",
-        kErrmodelOptions,
-        kErrmodelValued,
-        {},
-        0},
+        "unchanged at no cost. A model estimated at more\nthan 256 MB "
+        "(the size grows with the square of the alphabet and with the\n"
+        "number of edits) is refused unless --force is given.\n",
+        kErrmodelOptions, kErrmodelValued, kErrmodelFlags, 0},
        command_errmodel},
       {{"att",
         "velk-build att FILE -o FILE\n"
@@ -451,66 +533,63 @@ const std::vector<Entry>& commands() {
         "Builds lexicon, error model (alphabet from the lexicon) "
         "and archive in one step.\n",
         "", join({kLexiconValued, kErrmodelValued, kMetadataValued}),
-        kLexiconFlags, 1},
+        join({kLexiconFlags, kErrmodelFlags}), 1},
        command_speller},
   };
   return all;
 }
 
-}  // namespace
-
-void write_output_file(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".part";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) throw BuildError(path + ": cannot write");
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-      std::remove(temp.c_str());
-      throw BuildError(path + ": cannot write");
-    }
+int run_command(const Entry& e, const std::vector<std::string>& args,
+                Context& c) {
+  Parsed p = parse(args, e.command);
+  if (p.flags.count("--help")) {
+    c.out << e.command.synopsis;
+    std::string opts = e.command.options;
+    if (std::string(e.command.name) == "speller")
+      opts = std::string(kLexiconOptions) + kErrmodelOptions + kMetadataOptions;
+    if (!opts.empty()) c.out << "options:\n" << opts;
+    c.out << velk_tools::kExitStatusHelp;
+    return velk_tools::FlushChecked(c.out, "velk-build", "standard output",
+                                    c.err)
+               ? velk_tools::kExitSuccess
+               : velk_tools::kExitFailure;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw BuildError(path + ": cannot write");
-  }
+  return e.handler(p, c);
 }
 
-int run_velk_build(const std::vector<std::string>& args, std::ostream& out,
-                   std::ostream& err, bool show_progress) {
+}  // namespace
+
+int RunVelkBuild(const std::vector<std::string>& args, std::istream&,
+                 std::ostream& out, std::ostream& err, bool show_progress) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    (args.empty() ? err : out) << kUsage;
-    return args.empty() ? 2 : 0;
+    (args.empty() ? err : out) << kUsage << velk_tools::kExitStatusHelp;
+    if (args.empty()) return velk_tools::kExitUsage;
+    return velk_tools::FlushChecked(out, "velk-build", "standard output", err)
+               ? velk_tools::kExitSuccess
+               : velk_tools::kExitFailure;
   }
+  if (args[0] == "hunspell")
+    return run_hunspell_command(args, out, err, show_progress);
+  Context context{out, err, show_progress};
   for (const Entry& e : commands()) {
     if (args[0] != e.command.name) continue;
+    const std::string tool = std::string("velk-build ") + e.command.name;
     try {
-      Parsed p = parse(args, e.command);
-      if (p.flags.count("--help")) {
-        out << e.command.synopsis;
-        std::string opts = e.command.options;
-        if (std::string(e.command.name) == "speller")
-          opts = std::string(kLexiconOptions) + kErrmodelOptions +
-                 kMetadataOptions;
-        if (!opts.empty()) out << "options:\n" << opts;
-        return 0;
-      }
-      return e.handler(p, out, err, show_progress);
+      return run_command(e, args, context);
     } catch (const UsageError& u) {
-      err << "velk-build " << e.command.name << ": " << u.what() << "\n"
+      err << tool << ": " << u.what() << "\n"
           << "try 'velk-build " << e.command.name << " --help'\n";
-      return 2;
-    } catch (const BuildError& b) {
-      err << "velk-build " << e.command.name << ": " << b.what() << "\n";
-      return 1;
+      return velk_tools::kExitUsage;
+    } catch (const std::bad_alloc&) {
+      err << tool << ": out of memory\n";
+      return velk_tools::kExitFailure;
     } catch (const std::exception& x) {
-      err << "velk-build " << e.command.name << ": " << x.what() << "\n";
-      return 1;
+      err << tool << ": " << x.what() << "\n";
+      return velk_tools::kExitFailure;
     }
   }
   err << "velk-build: unknown command '" << args[0] << "'\n" << kUsage;
-  return 2;
+  return velk_tools::kExitUsage;
 }
 
 }  // namespace velk_build

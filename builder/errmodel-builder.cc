@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <locale>
 #include <set>
 #include <unordered_map>
 
@@ -19,55 +18,6 @@ namespace {
 const char kIdentity[] = "@_IDENTITY_SYMBOL_@";
 // Add-alpha smoothing of trained edit counts.
 constexpr double kTrainingSmoothing = 1.0;
-
-// UTF-8 <-> code point for case mapping; `s` holds one valid character.
-char32_t decode(const std::string& s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  size_t n = utf8_length(p[0]);
-  if (n == 0 || n != s.size()) return 0;
-  if (n == 1) return p[0];
-  char32_t c = p[0] & (0x7F >> n);
-  for (size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
-  return c;
-}
-
-std::string encode(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | c >> 6);
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | c >> 12);
-    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | c >> 18);
-    s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-// The other-case form of a one-character symbol, or "" when it has none.
-std::string other_case(const std::string& s) {
-  static const std::locale loc = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::exception&) {
-      return std::locale::classic();
-    }
-  }();
-  char32_t c = decode(s);
-  if (c == 0 || c > 0xFFFF) return "";
-  wchar_t w = static_cast<wchar_t>(c);
-  const auto& ct = std::use_facet<std::ctype<wchar_t>>(loc);
-  wchar_t o = ct.is(std::ctype_base::upper, w) ? ct.tolower(w) : ct.toupper(w);
-  if (o == w) return "";
-  return encode(static_cast<char32_t>(o));
-}
 
 bool parse_int(const std::string& v, int* out) {
   double d;
@@ -369,7 +319,35 @@ std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
   return pairs;
 }
 
-Automaton build_error_model(const ErrorModelOptions& o) {
+ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
+  // The arcs build_error_model makes, counted the same way: per main state
+  // below the bound, one copy arc per symbol plus the identity's and the
+  // edit arcs; per symbol and level, the helper states' arcs.
+  const uint64_t n = o.alphabet.size();
+  const uint64_t k = static_cast<uint64_t>(std::max(o.edits, 0));
+  const uint64_t doubling = o.weights.doubling >= 0 ? 1 : 0;
+  const uint64_t undoubling = o.weights.undoubling >= 0 ? 1 : 0;
+  const uint64_t edit_arcs = n * (n + 3 + doubling + undoubling) + 1;
+  const uint64_t helper_arcs = n * (n + doubling + undoubling);
+  ErrorModelSize size;
+  size.states = (k + 1) + k * n * (2 + doubling + undoubling);
+  size.arcs = (k + 1) * (n + 1) + k * (edit_arcs + helper_arcs);
+  if (o.weights.first_letter > 0) {
+    size.states += 1;
+    size.arcs += (n + 1) + edit_arcs;
+  }
+  constexpr uint64_t kBytesPerArc = 16;
+  constexpr uint64_t kBytesPerState = 8;
+  constexpr uint64_t kBytesPerSymbol = 24;  // its text and index slots
+  constexpr uint64_t kFixedBytes = 1024;    // header, reserved symbols
+  constexpr uint64_t kMemoryPerFileByte = 3;
+  size.bytes = size.arcs * kBytesPerArc + size.states * kBytesPerState +
+               n * kBytesPerSymbol + kFixedBytes;
+  size.memory_bytes = size.bytes * kMemoryPerFileByte;
+  return size;
+}
+
+Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   if (o.alphabet.empty()) throw BuildError("the error model needs an alphabet");
   if (o.edits < 1 || o.edits > kMaxEdits)
     throw BuildError("edits must be from 1 to " + std::to_string(kMaxEdits));
@@ -470,7 +448,9 @@ Automaton build_error_model(const ErrorModelOptions& o) {
     }
     arc(q, id, 0, r, (o.trained ? tw.unseen : w.deletion) + extra);
   };
+  if (progress) progress->phase("building the error model", size_t(K) + 1);
   for (int k = 0; k <= K; ++k) {
+    if (progress) progress->update(size_t(k));
     const uint32_t q = main[k];
     for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
     arc(q, id, id, q, 0.0);
@@ -491,6 +471,27 @@ Automaton build_error_model(const ErrorModelOptions& o) {
     arc(start, id, id, main[0], 0.0);
     edit_arcs(start, 0, w.first_letter);
   }
+  // Rewrites: a chain of states per rewrite and level, reading and writing
+  // the two strings position by position.
+  for (const Rewrite& r : o.rewrites) {
+    const size_t len = std::max(r.from.size(), r.to.size());
+    if (len == 0) continue;
+    for (int k = 0; k < K; ++k) {
+      std::vector<std::pair<uint32_t, double>> sources{{main[k], 0.0}};
+      if (first_letter && k == 0) sources.emplace_back(start, w.first_letter);
+      for (const auto& [q, extra] : sources) {
+        uint32_t from = q;
+        for (size_t i = 0; i < len; ++i) {
+          const uint32_t to = i + 1 == len ? main[k + 1] : m.add_state();
+          arc(from, i < r.from.size() ? m.symbol(r.from[i]) : 0,
+              i < r.to.size() ? m.symbol(r.to[i]) : 0, to,
+              i == 0 ? r.weight + extra : 0.0);
+          from = to;
+        }
+      }
+    }
+  }
+  if (progress) progress->update(size_t(K) + 1);
   return m;
 }
 

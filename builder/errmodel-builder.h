@@ -12,12 +12,14 @@
 #ifndef VELK_BUILD_ERRMODEL_BUILDER_H
 #define VELK_BUILD_ERRMODEL_BUILDER_H
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ol-writer.h"
+#include "progress.h"
 
 namespace velk_build {
 
@@ -25,6 +27,30 @@ namespace velk_build {
 // exponentially.
 constexpr int kMaxEdits = 5;
 constexpr int kDefaultEdits = 2;
+// From this many edits on, velk-build warns that searches slow down so much
+// that a time cutoff may end them before the best suggestions: with 4 edits
+// and the default cutoff, "recieve" got "Grecise, Grecize, crescive" from
+// the English list instead of "receive".
+constexpr int kSlowEdits = 3;
+
+// The largest model built without --force, estimated before building: the
+// arcs grow with the square of the alphabet times the edits (2,000 symbols
+// at 5 edits came to 600 MB on disk and 1.7 GB of memory; 5,000 ran out of
+// memory). 256 MB is about 17 million arcs, a thousand symbols at 4 edits,
+// far above what a spelling alphabet needs (English: about 60).
+constexpr uint64_t kMaxErrorModelBytes = 256u << 20;
+
+// Counted before building: states and arcs exactly; the bytes of the
+// written file at 16 bytes per arc (the writer's measure: 15.2 for 60
+// symbols at 2 edits, 15.0 for 2,000 at 5) plus the states, symbols and
+// header; the peak memory of building and writing at three times that (the
+// automaton, then the file image beside it).
+struct ErrorModelSize {
+  uint64_t states = 0;
+  uint64_t arcs = 0;
+  uint64_t bytes = 0;
+  uint64_t memory_bytes = 0;
+};
 
 // Weights of each kind of edit (tropical, -ln of a probability-like score).
 struct EditWeights {
@@ -60,6 +86,14 @@ struct TrainedWeights {
   size_t edits = 0;     // edits counted
 };
 
+// A rewrite of a string of symbols as another, as one edit: "ph" for "f".
+// Symbols outside the alphabet are added to the model.
+struct Rewrite {
+  std::vector<std::string> from;  // read from the word
+  std::vector<std::string> to;    // written for the lexicon
+  double weight = 0.0;
+};
+
 struct ErrorModelOptions {
   std::vector<std::string> alphabet;  // single symbols, no duplicates
   int edits = kDefaultEdits;
@@ -67,7 +101,11 @@ struct ErrorModelOptions {
   std::string keyboard;  // "" or "qwerty"
   bool trained = false;
   TrainedWeights trained_weights;
+  // Further edits (not part of a settings file).
+  std::vector<Rewrite> rewrites;
 };
+
+ErrorModelSize estimate_error_model_size(const ErrorModelOptions& options);
 
 // The symbols of a lexicon's input side that can be letters of words:
 // ordinary symbols only (no epsilon, flags or reserved "@...@" symbols), in
@@ -115,9 +153,10 @@ TrainedWeights train_edit_weights(const std::string& text,
 std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
     const std::string& layout);
 
-// Builds the model. Throws BuildError for an empty alphabet or an edit
-// bound outside 1..kMaxEdits.
-Automaton build_error_model(const ErrorModelOptions& options);
+// Builds the model, drawing its progress on `progress` if given. Throws
+// BuildError for an empty alphabet or an edit bound outside 1..kMaxEdits.
+Automaton build_error_model(const ErrorModelOptions& options,
+                            Progress* progress = nullptr);
 
 }  // namespace velk_build
 

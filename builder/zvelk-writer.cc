@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "build-error.h"
+#include "files.h"
 #include "zip-writer.h"
 
 namespace velk_build {
@@ -82,8 +83,9 @@ std::string index_xml(const SpellerMetadata& meta, bool with_errmodel) {
   return x;
 }
 
-void write_zvelk(const std::string& path, const std::string& acceptor,
-                 const std::string& errmodel, const SpellerMetadata& meta) {
+std::string zvelk_archive_bytes(const std::string& acceptor,
+                                const std::string& errmodel,
+                                const SpellerMetadata& meta) {
   if (meta.id.find('.') != std::string::npos)
     throw BuildError("the automaton id '" + meta.id + "' must not contain '.'");
   // Transducer members are stored and aligned, so that the library uses
@@ -93,34 +95,21 @@ void write_zvelk(const std::string& path, const std::string& acceptor,
       {acceptor_member_name(meta.id), acceptor, true}};
   if (!errmodel.empty())
     members.push_back({errmodel_member_name(meta.id), errmodel, true});
-  std::string bytes;
   try {
-    bytes = stored_zip(members);
+    return stored_zip(members);
   } catch (const std::length_error& e) {
-    throw BuildError(path + ": " + e.what());
+    throw BuildError(std::string("speller archive: ") + e.what());
   }
-  auto fail = [&](const char* what) {
-    return BuildError(path + ": " + what + ": " + std::strerror(errno));
-  };
-  // Written beside the target and renamed at the end, so that a failure
-  // leaves no partial archive.
-  const std::string temp = path + ".part";
-  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(temp.c_str(), "wb"),
-                                            std::fclose);
-  if (!out) throw fail("cannot write");
-  struct Cleanup {
-    const std::string& temp;
-    bool done = false;
-    ~Cleanup() {
-      if (!done) std::remove(temp.c_str());
-    }
-  } cleanup{temp};
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
-    throw fail("cannot write a member");
-  if (std::fclose(out.release()) != 0) throw fail("cannot finish");
-  if (std::rename(temp.c_str(), path.c_str()) != 0)
-    throw BuildError(path + ": cannot write");
-  cleanup.done = true;
+}
+
+void write_zvelk(const std::string& path, const std::string& acceptor,
+                 const std::string& errmodel, const SpellerMetadata& meta) {
+  const std::string bytes = zvelk_archive_bytes(acceptor, errmodel, meta);
+  try {
+    velk_tools::WriteFileSafely(path, bytes);
+  } catch (const velk_tools::FileError& e) {
+    throw BuildError(e.what());
+  }
 }
 
 }  // namespace velk_build

@@ -60,13 +60,18 @@ velk_add_fuzzer(fuzz_speller)
 # library; OpenFst itself is used as installed.
 find_library(VELK_FUZZ_FST_LIBRARY fst)
 if(VELK_FUZZ_FST_LIBRARY)
+  # The readers use the tools' shared module (files, UTF-8, numbers).
+  file(GLOB VELK_FUZZ_TOOL_COMMON_SOURCES CONFIGURE_DEPENDS
+       ${VELK_FUZZ_ROOT}/tools/common/*.cc)
   add_library(velk_fuzz_builder STATIC
     ${VELK_FUZZ_ROOT}/builder/fst-bridge.cc
     ${VELK_FUZZ_ROOT}/builder/lexicon-builder.cc
     ${VELK_FUZZ_ROOT}/builder/progress.cc
-    ${VELK_FUZZ_ROOT}/builder/text-input.cc)
+    ${VELK_FUZZ_ROOT}/builder/text-input.cc
+    ${VELK_FUZZ_TOOL_COMMON_SOURCES})
   target_compile_options(velk_fuzz_builder PRIVATE ${VELK_FUZZ_COMPILE_FLAGS})
-  target_include_directories(velk_fuzz_builder PUBLIC ${VELK_FUZZ_ROOT}/builder)
+  target_include_directories(velk_fuzz_builder PUBLIC ${VELK_FUZZ_ROOT}/builder
+    ${VELK_FUZZ_ROOT}/tools/common)
   target_link_libraries(velk_fuzz_builder PUBLIC velk_fuzz_core
     ${VELK_FUZZ_FST_LIBRARY} ${CMAKE_DL_LIBS})
   velk_add_fuzzer(fuzz_att)

@@ -20,10 +20,6 @@ using velk_ol::FlagDiacriticOperation;
 using velk_ol::FlagState;
 using velk_ol::TreeNode;
 
-unsigned long long packed(velk_ol::TableIndex m, velk_ol::TableIndex l) {
-  return (static_cast<unsigned long long>(m) << 32) | l;
-}
-
 TreeNode sample_node() {
   return TreeNode({4, 5}, 2, 7, 9, FlagState{1, -2}, 1.5f);
 }
@@ -36,7 +32,6 @@ TEST(SearchStateTreeNode, StartNodeAndSixFieldConstructor) {
   EXPECT_EQ(start.lexicon_position, 0u);
   EXPECT_EQ(start.flag_values, FlagState(3, 0));
   EXPECT_EQ(start.path_weight, 0.0f);
-  EXPECT_TRUE(start.since_input.empty());
 
   TreeNode n = sample_node();
   EXPECT_EQ(n.symbols, (velk_ol::SymbolNumberVector{4, 5}));
@@ -114,47 +109,14 @@ TEST(SearchStateTreeNode, ExtensionsBuildChildrenAndLeaveTheParent) {
     EXPECT_EQ(parent.symbols, (velk_ol::SymbolNumberVector{4, 5}));
     EXPECT_EQ(parent.lexicon_position, 9u);
     EXPECT_EQ(parent.path_weight, 1.5f);
-    EXPECT_TRUE(parent.since_input.empty());
   }
-}
-
-TEST(SearchStateTreeNode, SinceInputGrowsUntilInputIsConsumed) {
-  TreeNode n = sample_node();  // at (7, 9), input 2
-  TreeNode a = n.update_lexicon(0, 20, 0.0f);
-  EXPECT_EQ(a.since_input, (std::vector<unsigned long long>{packed(7, 9)}));
-  TreeNode b = a.update_mutator(21, 0.0f);
-  EXPECT_EQ(b.since_input,
-            (std::vector<unsigned long long>{packed(7, 9), packed(7, 20)}));
-  TreeNode c = b.update(3, 2, 22, 23, 0.0f);  // same input index
-  EXPECT_EQ(c.since_input.size(), 3u);
-  EXPECT_EQ(c.since_input.back(), packed(21, 20));
-  TreeNode d = c.update(3, 24, 25, 0.0f);  // four-argument form
-  EXPECT_EQ(d.since_input.back(), packed(22, 23));
-  TreeNode e = d.update(3, 3, 26, 27, 0.0f);  // consumes input
-  EXPECT_TRUE(e.since_input.empty());
-
-  // revisits: the node's own position or one of the stretch.
-  EXPECT_TRUE(d.revisits(24, 25));
-  EXPECT_TRUE(d.revisits(7, 9));
-  EXPECT_TRUE(d.revisits(7, 20));
-  EXPECT_TRUE(d.revisits(21, 20));
-  EXPECT_FALSE(d.revisits(20, 7));  // halves are not interchangeable
-  EXPECT_FALSE(d.revisits(7, 21));
-  EXPECT_FALSE(e.revisits(24, 25));
-  EXPECT_TRUE(e.revisits(26, 27));
-  // Large positions do not collide with small ones.
-  TreeNode big({}, 0, 0x80000001u, 0x80000002u, FlagState(), 0.0f);
-  EXPECT_FALSE(big.revisits(1, 2));
-  EXPECT_TRUE(big.revisits(0x80000001u, 0x80000002u));
 }
 
 TEST(SearchStateTreeNode, CopyMoveAndAssignment) {
   TreeNode n = sample_node();
-  n.since_input.push_back(42);
   TreeNode copy(n);
   EXPECT_EQ(copy.symbols, n.symbols);
   EXPECT_EQ(copy.flag_values, n.flag_values);
-  EXPECT_EQ(copy.since_input, n.since_input);
   TreeNode moved(std::move(n));
   EXPECT_EQ(moved.symbols, (velk_ol::SymbolNumberVector{4, 5}));
   EXPECT_EQ(moved.flag_values, (FlagState{1, -2}));

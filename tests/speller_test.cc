@@ -460,7 +460,7 @@ struct RunTimeFixture {
   }
 };
 
-enum class Collected { kNothing, kX, kInputCharacter, kUnknown, kIdentity };
+enum class Collected { kNothing, kX, kInputCharacter, kQ };
 enum class Expand {
   kLexiconConsume,
   kConsumeInput,
@@ -482,7 +482,8 @@ TEST(SpellerExpansion, RunTimeSymbolsTakeIdentityAndUnknownInOrder) {
   } cases[] = {
       // Lexicon side: unknown before identity. The analysis collects the
       // outputs, the identity standing for the consumed character; the
-      // correction collects the lexicon's input symbols.
+      // correction collects the character the lexicon read, whichever of
+      // the two symbols read it, so that the suggestion spells it.
       {"lexicon, analysis",
        kEuro,
        Expand::kLexiconConsume,
@@ -502,7 +503,7 @@ TEST(SpellerExpansion, RunTimeSymbolsTakeIdentityAndUnknownInOrder) {
        Expand::kLexiconConsume,
        velk_ol::TaskCorrect,
        {4.0f, 8.0f},
-       {Collected::kUnknown, Collected::kIdentity},
+       {Collected::kInputCharacter, Collected::kInputCharacter},
        1},
       // Error-model side: identity before unknown.
       {"error model",
@@ -514,20 +515,20 @@ TEST(SpellerExpansion, RunTimeSymbolsTakeIdentityAndUnknownInOrder) {
        1},
       // A symbol the lexicon gained from the error model, inserted or
       // written for an input symbol, goes to the lexicon's unknown and then
-      // its identity symbol.
+      // its identity symbol; the suggestion spells the symbol written.
       {"insertion",
        kEuro,
        Expand::kMutatorEpsilons,
        velk_ol::TaskCorrect,
        {5.0f, 9.0f},
-       {Collected::kUnknown, Collected::kIdentity},
+       {Collected::kQ, Collected::kQ},
        0},
       {"substitution",
        "a",
        Expand::kQueueMutatorArcsOnA,
        velk_ol::TaskCorrect,
        {6.0f, 10.0f},
-       {Collected::kUnknown, Collected::kIdentity},
+       {Collected::kQ, Collected::kQ},
        1},
   };
   RunTimeFixture r;
@@ -569,11 +570,8 @@ TEST(SpellerExpansion, RunTimeSymbolsTakeIdentityAndUnknownInOrder) {
         case Collected::kInputCharacter:
           expected.push_back(lexicon_number(f.lexicon.get(), c.word));
           break;
-        case Collected::kUnknown:
-          expected.push_back(f.lexicon->get_unknown());
-          break;
-        case Collected::kIdentity:
-          expected.push_back(f.lexicon->get_identity());
+        case Collected::kQ:
+          expected.push_back(lexicon_number(f.lexicon.get(), "q"));
           break;
       }
       EXPECT_EQ(node.symbols, expected) << k;
@@ -601,10 +599,10 @@ TEST(SpellerExpansion, EachTaskCollectsItsSideOfTheLexicon) {
     Results suggestions;
   } cases[] = {
       {"a", true, {{"x+N", 1.75f}}, {{"a", 1.75f}}},
-      // The analysis writes the consumed character for the identity; the
-      // suggestion spells the lexicon's input side, where the identity
-      // symbol read from memory has no text.
-      {"b\xC3\xA4", true, {{"b\xC3\xA4", 0.0f}}, {{"b", 0.0f}}},
+      // The analysis writes the consumed character for the identity, and so
+      // does the suggestion: the error model's identity passes ä on, and
+      // the lexicon's identity reads it.
+      {"b\xC3\xA4", true, {{"b\xC3\xA4", 0.0f}}, {{"b\xC3\xA4", 0.0f}}},
       {"x", false, {}, {}},
   };
   for (const Case& c : cases) {
@@ -1199,13 +1197,13 @@ TEST(SpellerCache, FillsOnlyTheFirstSymbolsEntry) {
   for (size_t s = 0; s < f.speller->cache.size(); ++s) {
     EXPECT_EQ(f.speller->cache[s].unfilled, s != a) << s;
   }
-  EXPECT_FALSE(f.speller->cache[a].first_step_nodes.empty());
-  for (const velk_ol::TreeNode& n : f.speller->cache[a].first_step_nodes) {
+  EXPECT_FALSE(f.speller->cache[a].first_step_nodes().empty());
+  for (const velk_ol::TreeNode& n : f.speller->cache[a].first_step_nodes()) {
     EXPECT_EQ(n.input_index, 1u);
   }
   f.correct("");
   EXPECT_FALSE(f.speller->cache[0].unfilled);
-  EXPECT_TRUE(f.speller->cache[0].first_step_nodes.empty());
+  EXPECT_TRUE(f.speller->cache[0].first_step_nodes().empty());
   EXPECT_TRUE(f.speller->cache[0].single_symbol_results.empty());
   EXPECT_TRUE(f.speller->cache[b].unfilled);
   // The empty word's results in every filled entry are the same.
@@ -1314,7 +1312,7 @@ TEST(SpellerCache, FirstSymbolTheModelCannotConsumeGivesNothing) {
   ASSERT_NE(s, NO_SYMBOL);
   const velk_ol::CacheContainer& entry = f.speller->cache[s];
   EXPECT_FALSE(entry.unfilled);
-  EXPECT_TRUE(entry.first_step_nodes.empty());
+  EXPECT_TRUE(entry.first_step_nodes().empty());
   EXPECT_TRUE(entry.single_symbol_results.empty());
   EXPECT_FALSE(entry.empty_input_results.empty());
 }
@@ -1345,7 +1343,7 @@ TEST(SpellerCache, FirstStepNodesComeInTheOrderTheyLeftTheStack) {
   const SymbolId a = lexicon_number(f.mutator.get(), "a");
   s.build_cache(a);
   std::vector<float> stored;
-  for (const velk_ol::TreeNode& n : s.cache[a].first_step_nodes) {
+  for (const velk_ol::TreeNode& n : s.cache[a].first_step_nodes()) {
     stored.push_back(n.path_weight);
   }
   EXPECT_EQ(stored, std::vector<float>(pushed.rbegin(), pushed.rend()));

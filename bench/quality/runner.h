@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engines.h"
+#include "flagging.h"
 #include "scoring.h"
 
 namespace velk_bench {
@@ -24,12 +25,20 @@ struct EngineReport {
   size_t accepted = 0;               // ... of which the engine accepted
   double checks_per_second = 0;
   double load_ms = 0;
+  // Detection and false alarms (flagging.h); flags_run is false when no
+  // edited text was given.
+  bool flags_run = false;
+  size_t misspellings_flagged = 0;
+  size_t common_tokens = 0, common_flagged = 0;
+  size_t proper_tokens = 0, proper_flagged = 0;
   double peak_mib = 0;  // peak resident memory above the harness's own
 };
 
 struct RunInput {
   const std::vector<Misspelling>* misspellings = nullptr;
   const std::vector<std::string>* word_list = nullptr;
+  // When not null: the word forms whose false alarms are counted.
+  const std::vector<EditedWord>* edited_text = nullptr;
   // When not empty: one line per misspelling is written here (misspelling,
   // corrections, rank or 0, the scored suggestions), for tuning.
   std::string details_path;

@@ -3,8 +3,10 @@
 #include "cli.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "fst-bridge.h"
@@ -24,8 +26,9 @@ struct Outcome {
 };
 
 Outcome run(const std::vector<std::string>& args) {
+  std::istringstream in;
   std::ostringstream out, err;
-  int status = run_velk_build(args, out, err);
+  int status = RunVelkBuild(args, in, out, err);
   return Outcome{status, out.str(), err.str()};
 }
 
@@ -61,6 +64,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
       {{"archive", "-o", "x"}, "archive needs --acceptor FILE"},
       {{"speller", "w", "-o", "x", "--id", "a.b"},
        "--id must not contain '.' or '/'"},
+      {{"lexicon", "w", "-o", "x", "--counts=yes"}, "--counts takes no value"},
   };
   for (const auto& c : cases) {
     Outcome r = run(c.args);
@@ -129,6 +133,152 @@ TEST(Cli, MalformedInputWritesNothing) {
     EXPECT_FALSE(exists(out));
     EXPECT_FALSE(exists(out + ".part"));
   }
+}
+
+// An output that is one of the inputs (by any name) is refused before
+// anything is read or written, so the input survives.
+TEST(Cli, RefusesAnOutputThatIsAnInput) {
+  TempDir dir;
+  std::string words = dir.write("w.txt", "cat\ncar\n");
+  std::string lex = dir.file("lex.velk");
+  ASSERT_EQ(run({"lexicon", words, "-o", lex}).status, 0);
+  const std::string lexicon_bytes = slurp(lex);
+  std::string att = dir.write("a.att", "0\t1\ta\ta\n1\n");
+  std::string settings = dir.write("s.conf", "edits = 1\n");
+  ASSERT_EQ(symlink(words.c_str(), dir.file("alias").c_str()), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string victim;
+  };
+  const Case cases[] = {
+      {{"lexicon", words, "-o", words}, words},
+      {{"lexicon", words, "-o", dir.file("alias")}, words},
+      {{"lexicon", words, "--output=" + dir.file("./w.txt")}, words},
+      {{"speller", words, "-o", words}, words},
+      {{"att", att, "-o", att}, att},
+      {{"print", lex, "-o", lex}, lex},
+      {{"archive", "--acceptor", lex, "-o", lex}, lex},
+      {{"errmodel", "--alphabet-from", lex, "-o", lex}, lex},
+      {{"errmodel", "--alphabet", "ab", "--weights-file", settings, "-o",
+        settings},
+       settings},
+      {{"errmodel", "--alphabet", "ab", "--save-weights", settings,
+        "--weights-file", settings, "-o", dir.file("em")},
+       settings},
+      {{"errmodel", "--alphabet", "ab", "--save-weights", dir.file("same"),
+        "-o", dir.file("same")},
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string before = c.victim.empty() ? "" : slurp(c.victim);
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(r.err.find("is the input") != std::string::npos ||
+                r.err.find("names another output") != std::string::npos)
+        << r.err;
+    if (!c.victim.empty()) {
+      EXPECT_EQ(slurp(c.victim), before) << c.victim;
+    }
+  }
+  EXPECT_EQ(slurp(lex), lexicon_bytes);
+  EXPECT_FALSE(exists(dir.file("same")));
+}
+
+TEST(Cli, RefusesDirectoriesAsInputs) {
+  TempDir dir;
+  Outcome r = run({"lexicon", dir.file(""), "-o", dir.file("d.velk")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "velk-build lexicon: " + dir.file("") +
+                       ": cannot read: Is a directory\n");
+  EXPECT_FALSE(exists(dir.file("d.velk")));
+}
+
+TEST(Cli, DoubleDashEndsTheOptions) {
+  TempDir dir;
+  std::string words = dir.write("-w.txt", "cat\n");
+  const std::string out = dir.file("lex.velk");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.file("").c_str()), 0);
+  Outcome r = run({"lexicon", "-o", out, "--", "-w.txt"});
+  Outcome without = run({"lexicon", "-o", out, "-w.txt"});
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(without.status, 2);
+  EXPECT_NE(without.err.find("unknown option -w.txt"), std::string::npos);
+}
+
+TEST(Cli, ErrorModelsPastTheSizeCapNeedForce) {
+  TempDir dir;
+  std::string alphabet;  // 1,500 symbols: about 90 million arcs at 4 edits
+  for (int i = 0; i < 1500; ++i) {
+    char32_t c = 0x4E00 + i;  // CJK ideographs, three bytes each
+    alphabet += char(0xE0 | (c >> 12));
+    alphabet += char(0x80 | ((c >> 6) & 0x3F));
+    alphabet += char(0x80 | (c & 0x3F));
+  }
+  const std::string out = dir.file("em.velk");
+  Outcome r =
+      run({"errmodel", "--alphabet", alphabet, "--edits", "4", "-o", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("velk-build errmodel: an error model of 1500 symbols "
+                        "and 4 edits would have ",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("cap; use fewer --edits or a smaller alphabet, or "
+                       "--force\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(exists(out));
+  // Below the cap nothing is said, and --force is accepted.
+  Outcome small = run({"errmodel", "--alphabet", "abc", "--force", "-o", out});
+  EXPECT_EQ(small.status, 0) << small.err;
+}
+
+TEST(Cli, ThreeOrMoreEditsWarnThatSearchesSlowDown) {
+  TempDir dir;
+  const std::string out = dir.file("em.velk");
+  for (int edits : {1, 2, 3, 5}) {
+    Outcome r = run({"errmodel", "--alphabet", "abc", "--edits",
+                     std::to_string(edits), "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const bool warned =
+        r.err.find("velk-build errmodel: warning: with " +
+                   std::to_string(edits) +
+                   " edits a suggestion search takes many times longer") !=
+        std::string::npos;
+    EXPECT_EQ(warned, edits >= 3) << r.err;
+  }
+  std::string settings = dir.write("s.conf", "edits = 4\n");
+  std::string words = dir.write("w.txt", "cat\n");
+  Outcome from_file = run({"speller", words, "--weights-file", settings, "-o",
+                           dir.file("s.zvelk")});
+  EXPECT_NE(from_file.err.find("velk-build speller: warning: with 4 edits"),
+            std::string::npos)
+      << from_file.err;
+}
+
+// The speller summary gives each step its own time: a large word list with a
+// tiny alphabet takes far longer for the lexicon than for the error model.
+TEST(Cli, SpellerSummaryTimesEachStep) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 60000; ++i) {
+    std::string w;
+    for (int n = i + 1; n > 0; n /= 3) w += char('a' + n % 3);
+    text += w + "\n";
+  }
+  std::string words = dir.write("w.txt", text);
+  Outcome r = run({"speller", words, "-o", dir.file("s.zvelk")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t lex_at = r.err.find(" bytes, ");
+  size_t em_at = r.err.find(" bytes, ", r.err.find("; errmodel: "));
+  ASSERT_NE(lex_at, std::string::npos) << r.err;
+  ASSERT_NE(em_at, std::string::npos) << r.err;
+  double lexicon_seconds = std::atof(r.err.c_str() + lex_at + 8);
+  double errmodel_seconds = std::atof(r.err.c_str() + em_at + 8);
+  EXPECT_LT(errmodel_seconds, lexicon_seconds) << r.err;
 }
 
 TEST(Cli, LexiconPrintsOneSummaryLine) {

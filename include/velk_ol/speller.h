@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <list>
+#include <memory>
 #include <queue>
 #include <string>
 #include <utility>
@@ -78,12 +79,6 @@ class VELK_OL_API TreeNode {
   TableIndex lexicon_position;
   FlagState flag_values;
   float path_weight;
-  // Positions (mutator << 32 | lexicon) this path has stood on since it last
-  // consumed an input symbol. A step that consumes no input is not taken to
-  // a position in this list, so cycles of such transitions are followed once
-  // around and every search ends; on acyclic transducers no position can
-  // repeat here, so nothing is lost. Empty (no allocation) on most nodes.
-  std::vector<unsigned long long> since_input;
 
   VELK_OL_LOCAL explicit TreeNode(FlagState flags);
   VELK_OL_LOCAL TreeNode(SymbolNumberVector syms, unsigned int input,
@@ -105,11 +100,6 @@ class VELK_OL_API TreeNode {
 
   // Tests `op` against flag_values and, when compatible, applies it in place.
   bool try_compatible_with(FlagDiacriticOperation op);
-
-  // True when a step that consumes no input, from this node to
-  // (next_mutator, next_lexicon), would return to a position in
-  // since_input or to this node's own position.
-  bool revisits(TableIndex next_mutator, TableIndex next_lexicon) const;
 };
 
 // Ascending list of the best complete-path weights of an n-best search.
@@ -130,6 +120,11 @@ class VELK_OL_API WeightQueue {
 
 // ---------------------------------------------------------------------------
 // Transducer runtime.
+
+namespace search {
+struct CachedFirstStep;
+struct SpellerSearch;
+}  // namespace search
 
 class VELK_OL_API Transducer {
  protected:
@@ -193,15 +188,27 @@ class VELK_OL_API Transducer {
   SymbolId transition_input_symbol(TableIndex r) const {
     return transition_table.input_symbol(r);
   }
+  // The tables, for searches that read their records themselves.
+  const IndexTable& get_index_table() const { return index_table; }
+  const TransitionTable& get_transition_table() const {
+    return transition_table;
+  }
 
   bool initialize_input_vector(SymbolNumberVector& input_vector,
                                Encoder* encoder, char* input);
 
   // Every output of every path that consumes exactly `input`, each at its
-  // lowest weight. A path never visits the same state twice between two
-  // input symbols, so cycles of transitions that consume no input are
-  // followed once around; on an acyclic transducer nothing is lost.
+  // lowest weight. Nothing is pruned by weight. A path that returns, without
+  // consuming input, to a state and flag state it stood on since it last
+  // consumed input is not followed further: nothing would end such a path
+  // (an acyclic transducer loses nothing to this).
   WeightedStringQueue lookup(char* input);
+  // The same, bounded: the search stops when it meets one more distinct
+  // output than `max_results` (0: no bound), and then returns the first
+  // max_results outputs it met, each at the lowest weight found until then,
+  // and sets *stopped (when not null; it is cleared otherwise). An ambiguous
+  // transducer can have exponentially many outputs for one input.
+  WeightedStringQueue lookup(char* input, size_t max_results, bool* stopped);
 };
 
 // Concatenates the key-table strings of `symbols`; symbols outside the table
@@ -227,19 +234,41 @@ enum SearchTask { TaskCheck, TaskCorrect, TaskAnalyse };
 
 typedef std::vector<std::pair<std::string, float>> StringWeightVector;
 
-// Work of the correction search that depends only on the first input symbol.
+// Work of the correction search that depends only on the first input
+// symbol: the results for the empty word and for the one-symbol word, and
+// every search state after exactly the first symbol, kept in a compact form
+// (`first_step`) from which the correction starts.
 struct VELK_OL_API CacheContainer {
-  std::vector<TreeNode> first_step_nodes;
   StringWeightVector empty_input_results;
   StringWeightVector single_symbol_results;
   bool unfilled;
-  CacheContainer() : unfilled(true) {}
+  // True for an entry that is never filled: the states after its first
+  // symbol are endless (a cycle that consumes no input and produces output
+  // lies there), or the cache had reached Speller::kMaxCacheBytes. A
+  // correction of a word that starts with its symbol then searches from the
+  // start state under the call's own limits, with the same results.
+  bool uncached;
+  std::shared_ptr<const search::CachedFirstStep> first_step;
+
+  CacheContainer() : unfilled(true), uncached(false) {}
+  // The first-step states as search nodes, in the order the filling search
+  // took them off its stack; states equal in both positions, flag state and
+  // collected symbols appear once, at their lowest weight. Empty while
+  // unfilled.
+  std::vector<TreeNode> first_step_nodes() const;
 };
 
 // Checks, corrects and analyses words with an error model (`mutator`, may
-// be null) and a lexicon. Every search ends on every pair of transducers:
-// a step that consumes no input never returns to a position its path stood
-// on since the last input symbol. Weights are assumed non-negative.
+// be null) and a lexicon. Weights are assumed non-negative.
+//
+// Every search ends on every pair of transducers. A path that returns,
+// without consuming input, to the states and flag state it stood on since
+// it last consumed input is dropped when it collected no symbol on the way
+// or its weight did not rise; a cycle that collects symbols and raises the
+// weight is followed as long as the limits allow (a search that can never
+// prune, such as a check, an analysis or a correction without limits,
+// drops it too, since nothing would end it). On transducers where the
+// search without this rule ends, the results are the same.
 class VELK_OL_API Speller {
  public:
   Transducer* mutator;
@@ -259,11 +288,15 @@ class VELK_OL_API Speller {
   clock_t started_at;
   unsigned long long expansions;
   bool out_of_time;
-  // Nodes pushed since the clock was last read during a timed correction.
-  unsigned long long pushes_since_clock = 0;
-  // Nodes taken off `pending` whose buffers are reused for new nodes, so
-  // that a search in its stride allocates nothing per expansion.
-  std::vector<TreeNode> spare_nodes;
+  // The search core's state: table readers and working memory. Internal.
+  std::unique_ptr<search::SpellerSearch> search_;
+
+  // Bound on the memory of the first-symbol cache. An entry of the default
+  // English speller takes about 150 KiB, half of it for the result lists of
+  // the words of no or one symbol; past the bound further entries are not
+  // kept, and their words are searched from the start state, which costs
+  // time, not results.
+  static constexpr size_t kMaxCacheBytes = size_t(8) << 20;
 
   Speller(Transducer* mutator, Transducer* lexicon);
   VELK_OL_LOCAL ~Speller();
@@ -278,8 +311,17 @@ class VELK_OL_API Speller {
   // there is no error model), adding unknown characters to both
   // transducers; false on invalid or truncated UTF-8.
   bool init_input(char* word);
-  // True when the lexicon accepts the word.
+  // True when the lexicon accepts the word. Allocates nothing once warm.
   bool check(char* word);
+
+  // One expansion step of `current`, each child pushed onto `pending` when
+  // is_under_weight_limit allows. A step that feeds the lexicon a symbol it
+  // lacks (one added at run time) goes through its unknown and then its
+  // identity symbol, and a correction then collects the symbol fed, so the
+  // suggestion spells it; an error-model identity transition that writes
+  // the identity symbol writes the input symbol it read. Weights add in
+  // path order: error model, then lexicon. queue_lexicon_arcs reads the
+  // lexicon's run on `input_symbol` as it is and collects that symbol.
   void lexicon_epsilons();
   void lexicon_consume();
   void queue_lexicon_arcs(SymbolId input_symbol, unsigned int mutator_state,
@@ -306,6 +348,11 @@ class VELK_OL_API Speller {
   // weight; prunes nothing of finite weight, whatever ran before. `nbest`
   // is not used.
   WeightedStringQueue analyse(char* word, int nbest = 0);
+  // The same, bounded as Transducer::lookup(input, max_results, stopped)
+  // is: at most max_results analyses (0: no bound), *stopped set when there
+  // were more.
+  WeightedStringQueue analyse(char* word, int nbest, size_t max_results,
+                              bool* stopped);
 };
 
 }  // namespace velk_ol

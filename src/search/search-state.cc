@@ -5,19 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "search-core.h"
 #include "velk_ol/speller.h"
 
 namespace velk_ol {
-
-namespace {
-
-// One search position as a single number: error-model position in the high
-// half, lexicon position in the low half.
-unsigned long long pack_position(TableIndex mutator, TableIndex lexicon) {
-  return (static_cast<unsigned long long>(mutator) << 32) | lexicon;
-}
-
-}  // namespace
 
 TreeNode::TreeNode(FlagState flags)
     : input_index(0),
@@ -42,8 +33,6 @@ TreeNode TreeNode::update_lexicon(SymbolId symbol, TableIndex next_lexicon,
   if (symbol != 0) {
     child.symbols.push_back(symbol);
   }
-  child.since_input.push_back(
-      pack_position(mutator_position, lexicon_position));
   child.lexicon_position = next_lexicon;
   child.path_weight += weight;
   return child;
@@ -51,8 +40,6 @@ TreeNode TreeNode::update_lexicon(SymbolId symbol, TableIndex next_lexicon,
 
 TreeNode TreeNode::update_mutator(TableIndex next_mutator, float weight) {
   TreeNode child(*this);
-  child.since_input.push_back(
-      pack_position(mutator_position, lexicon_position));
   child.mutator_position = next_mutator;
   child.path_weight += weight;
   return child;
@@ -66,12 +53,6 @@ TreeNode TreeNode::update(SymbolId symbol, unsigned int next_input,
   if (symbol != 0) {
     child.symbols.push_back(symbol);
   }
-  // Consuming input starts a new stretch; otherwise the stretch goes on.
-  if (next_input == input_index) {
-    child.since_input = since_input;
-    child.since_input.push_back(
-        pack_position(mutator_position, lexicon_position));
-  }
   return child;
 }
 
@@ -81,45 +62,7 @@ TreeNode TreeNode::update(SymbolId symbol, TableIndex next_mutator,
 }
 
 bool TreeNode::try_compatible_with(FlagDiacriticOperation op) {
-  SymbolId feature = op.Feature();
-  if (feature >= flag_values.size()) {
-    return false;  // covers NO_SYMBOL, the feature of a non-flag
-  }
-  short value = op.Value();
-  short& current = flag_values[feature];
-  switch (op.Operation()) {
-    case PositiveSet:
-      current = value;
-      return true;
-    case NegativeSet:
-      current = short(-value);
-      return true;
-    case Require:
-      return value == 0 ? current != 0 : current == value;
-    case Disallow:
-      return value == 0 ? current == 0 : current != value;
-    case Clear:
-      current = 0;
-      return true;
-    case Unify:
-      if (current == 0 || current == value ||
-          (current < 0 && -current != value)) {
-        current = value;
-        return true;
-      }
-      return false;
-  }
-  return false;  // an operator number outside the enumeration
-}
-
-bool TreeNode::revisits(TableIndex next_mutator,
-                        TableIndex next_lexicon) const {
-  unsigned long long target = pack_position(next_mutator, next_lexicon);
-  if (target == pack_position(mutator_position, lexicon_position)) {
-    return true;
-  }
-  return std::find(since_input.begin(), since_input.end(), target) !=
-         since_input.end();
+  return search::flag_compatible(op, flag_values.data(), flag_values.size());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // transducer.cc: a loaded optimized-lookup transducer, its navigation
-// primitives over the index and transition tables, and direct lookup.
+// primitives over the index and transition tables, and direct lookup (run
+// by the search core).
 
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "search-core.h"
 #include "velk_ol/speller.h"
 
 namespace velk_ol {
@@ -178,73 +180,19 @@ bool Transducer::initialize_input_vector(SymbolNumberVector& input_vector,
 }
 
 WeightedStringQueue Transducer::lookup(char* input) {
-  std::map<std::string, float> outputs;
+  return lookup(input, 0, nullptr);
+}
+
+WeightedStringQueue Transducer::lookup(char* input, size_t max_results,
+                                       bool* stopped) {
+  if (stopped != nullptr) *stopped = false;
   WeightedStringQueue results(StringWeightComparison(false));
   SymbolNumberVector symbols;
   if (!initialize_input_vector(symbols, &encoder, input)) {
     return results;
   }
-  const OperationMap* operations = get_operations();
-  std::vector<TreeNode> pending;
-  pending.emplace_back(FlagState(get_state_size(), 0));
-  while (!pending.empty()) {
-    TreeNode node = std::move(pending.back());
-    pending.pop_back();
-    TableIndex position = node.lexicon_position;
-
-    if (node.input_index == symbols.size() && is_final(position)) {
-      float weight = node.path_weight + final_weight(position);
-      std::string output = stringify(key_table, node.symbols);
-      auto found = outputs.find(output);
-      if (found == outputs.end()) {
-        outputs.emplace(std::move(output), weight);
-      } else if (weight < found->second) {
-        found->second = weight;
-      }
-    }
-
-    if (has_epsilons_or_flags(position + 1)) {
-      TableIndex r = next(position, 0);
-      for (STransition t = take_epsilons_and_flags(r); t.symbol != NO_SYMBOL;
-           t = take_epsilons_and_flags(++r)) {
-        // Steps that consume nothing never return to a position of the
-        // current stretch; this is what makes cycles of them finite.
-        if (node.revisits(node.mutator_position, t.target)) {
-          continue;
-        }
-        SymbolId arc_input = transition_table.input_symbol(r);
-        if (arc_input == 0) {
-          pending.push_back(node.update_lexicon(t.symbol, t.target, t.weight));
-          continue;
-        }
-        // Only flag symbols get here, so the operation exists. An operation
-        // changes at most its own feature, so that value alone is saved.
-        const FlagDiacriticOperation& op = operations->find(arc_input)->second;
-        SymbolId feature = op.Feature();
-        if (feature >= node.flag_values.size()) {
-          continue;  // not a feature of this transducer: never compatible
-        }
-        short saved = node.flag_values[feature];
-        if (node.try_compatible_with(op)) {
-          pending.push_back(node.update_lexicon(t.symbol, t.target, t.weight));
-          node.flag_values[feature] = saved;
-        }
-      }
-    }
-
-    if (node.input_index < symbols.size()) {
-      SymbolId s = symbols[node.input_index];
-      if (has_transitions(position + 1, s)) {
-        TableIndex r = next(position, s);
-        for (STransition t = take_non_epsilons(r, s); t.symbol != NO_SYMBOL;
-             t = take_non_epsilons(++r, s)) {
-          pending.push_back(node.update(t.symbol, node.input_index + 1,
-                                        node.mutator_position, t.target,
-                                        t.weight));
-        }
-      }
-    }
-  }
+  std::map<std::string, float> outputs;
+  search::run_lookup(*this, symbols, max_results, stopped, outputs);
   for (auto& entry : outputs) {
     results.push(entry);
   }

@@ -2,7 +2,9 @@
 // RunSpeller, and as the built program for exit statuses and the
 // environment.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "app.h"
 #include "archive-lookup.h"
 #include "fixture-archive.h"
+#include "modes.h"
 
 namespace velk_speller {
 namespace {
@@ -74,13 +77,14 @@ class EndToEndTest : public ::testing::Test {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    int status = RunSpeller(args, in, out, err, search);
+    int status = RunVelkSpeller(args, in, out, err, search);
     return {status, out.str(), err.str()};
   }
 
   std::vector<std::string> Unlimited(std::vector<std::string> args) {
-    std::vector<std::string> all = {"-n", "0",  "-w", "-1",
-                                    "-b", "-1", "-t", "0"};
+    std::vector<std::string> all = {"--queue-limit", "none",   "--weight-limit",
+                                    "none",          "--beam", "none",
+                                    "--time-cutoff", "none"};
     all.insert(all.end(), args.begin(), args.end());
     all.push_back(archive_);
     return all;
@@ -103,11 +107,11 @@ TEST_F(EndToEndTest, WordModeGivesRankedWeightedSuggestionsInTheWordsCase) {
 }
 
 TEST_F(EndToEndTest, LimitsReachTheSearch) {
-  Outcome one = Run({"-n", "1", archive_}, "wrld\n");
+  Outcome one = Run({"--queue-limit", "1", archive_}, "wrld\n");
   EXPECT_EQ(one.out, "wrld: incorrect: world (1.5)\n");
-  Outcome light = Run({"-w", "1.75", archive_}, "wrld\n");
+  Outcome light = Run({"--weight-limit", "1.75", archive_}, "wrld\n");
   EXPECT_EQ(light.out, "wrld: incorrect: world (1.5)\n");
-  Outcome beam = Run({"-b", "0.25", archive_}, "wrld\n");
+  Outcome beam = Run({"--beam", "0.25", archive_}, "wrld\n");
   EXPECT_EQ(beam.out, "wrld: incorrect: world (1.5)\n");
   Outcome all = Run(Unlimited({}), "wrld\n");
   EXPECT_EQ(all.out, "wrld: incorrect: world (1.5), weld (2)\n");
@@ -159,14 +163,20 @@ TEST_F(EndToEndTest, ListModeFindsMisspellingsInRunningText) {
   EXPECT_EQ(got.out, "wrld\nknwn\nwrld\nagain\ntimes\n");
 }
 
-TEST_F(EndToEndTest, InfoPrintsTheMetadataDump) {
+TEST_F(EndToEndTest, InfoPrintsTheMetadataAFieldALine) {
   Outcome got = Run({"--info", archive_}, "");
   EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(got.out.rfind("locale: en-US\nversion: 1.0 [vcsrev: 1]\n", 0), 0u)
-      << got.out;
-  EXPECT_NE(got.out.find("title [en]: Fixture speller\n"), std::string::npos);
-  EXPECT_NE(got.out.find("errmodel[default] [id: errmodel.default.velk]\n"),
-            std::string::npos);
+  EXPECT_EQ(got.out,
+            "locale: en-US\n"
+            "version: 1.0\n"
+            "vcsrev: 1\n"
+            "producer: velk-speller tests\n"
+            "title [en]: Fixture speller\n"
+            "acceptor default: id acceptor.default.velk, type general\n"
+            "  title [en]: Word list\n"
+            "errmodel default: id errmodel.default.velk\n"
+            "  title [en]: One edit\n"
+            "  model: edit1\n");
 }
 
 TEST_F(EndToEndTest, DictionaryNamesAreLookedUpInTheSearchDirectories) {
@@ -190,12 +200,12 @@ TEST_F(EndToEndTest, DictionaryNamesAreLookedUpInTheSearchDirectories) {
   EXPECT_EQ(Run({"-d", archive_}, "hello\n", first_other).out,
             "hello: correct\n");
   Outcome no_path = Run({"-d", "./nowhere/x"}, "hello\n", first_dir);
-  EXPECT_EQ(no_path.status, kExitNoSpeller);
+  EXPECT_EQ(no_path.status, velk_tools::kExitFailure);
   EXPECT_EQ(no_path.err,
             "velk-speller: ./nowhere/x.zvelk: no such speller archive\n");
 
   Outcome missing = Run({"-d", "fi"}, "hello\n", first_dir);
-  EXPECT_EQ(missing.status, kExitNoSpeller);
+  EXPECT_EQ(missing.status, velk_tools::kExitFailure);
   EXPECT_EQ(missing.err,
             "velk-speller: fi.zvelk: no speller archive of that "
             "name in " +
@@ -221,8 +231,13 @@ class ProgramTest : public EndToEndTest {
     const std::string out = dir_.File("stdout");
     const std::string err = dir_.File("stderr");
     WriteFile(in, input);
-    const std::string command = environment + " " VELK_SPELLER_BINARY " " +
-                                args + " <" + in + " >" + out + " 2>" + err;
+    // The user's own files (personal dictionaries, dictionary descriptions)
+    // go into the test's directory.
+    const std::string home =
+        "HOME='" + dir_.path() + "' XDG_DATA_HOME= " + "XDG_CACHE_HOME= ";
+    const std::string command = home + environment + " " VELK_SPELLER_BINARY +
+                                " " + args + " <" + in + " >" + out + " 2>" +
+                                err;
     int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(err)};
   }
@@ -235,7 +250,7 @@ class ProgramTest : public EndToEndTest {
   }
 };
 
-TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineAndStatusTwo) {
+TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineThatSaysWhy) {
   const std::string garbage = dir_.File("garbage.zvelk");
   WriteFile(garbage, std::string(300, '\x07'));
   const std::string empty_zip = dir_.File("empty.zvelk");
@@ -246,25 +261,66 @@ TEST_F(ProgramTest, AnArchiveThatCannotBeLoadedGivesOneLineAndStatusTwo) {
   velk_speller_test::WriteZip(truncated, {{"acceptor.default.x", "VELK3\x01"}});
   const std::string bad_index = dir_.File("bad-index.zvelk");
   velk_speller_test::WriteZip(bad_index, {{"index.xml", "<oops>"}});
+  const std::string wrong_root = dir_.File("wrong-root.zvelk");
+  velk_speller_test::WriteZip(wrong_root, {{"index.xml", "<other/>"}});
   struct Case {
     std::string path;
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {dir_.File("missing.zvelk"), "Archive not OK: No such file or directory"},
-      {garbage, "Archive not OK: Unrecognized archive format"},
-      {empty_zip, "No automata found in zip"},
-      {directory, "Archive not OK: Is a directory"},
+      {dir_.File("missing.zvelk"), "cannot read: No such file or directory"},
+      {directory, "cannot read: Is a directory"},
+      {garbage,
+       "not a zip archive, or a damaged one (Unrecognized archive format)"},
+      {empty_zip, "no lexicon in the archive (no member named acceptor.*)"},
       {truncated,
-       "acceptor.default.x: HeaderParsingException: Header ended unexpectedly"},
-      {bad_index, "index.xml: Reading XML from memory"},
+       "damaged transducer acceptor.default.x in the archive "
+       "(HeaderParsingException: Header ended unexpectedly)"},
+      {bad_index, "index.xml is not well-formed XML"},
+      {wrong_root,
+       "index.xml: could not find <velkspeller> root from XML file"},
   };
   for (const Case& c : cases) {
     Outcome got = Program("'" + c.path + "'", "hello\n");
-    EXPECT_EQ(got.status, 2) << c.path;
+    EXPECT_EQ(got.status, 1) << c.path;
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, "velk-speller: " + c.path + ": " + c.reason + "\n");
   }
+  if (geteuid() != 0) {  // root reads every file
+    const std::string locked = dir_.File("locked.zvelk");
+    WriteFixtureArchive(locked, Words());
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    Outcome got = Program("'" + locked + "'", "hello\n");
+    EXPECT_EQ(got.err,
+              "velk-speller: " + locked + ": cannot read: Permission denied\n");
+  }
+}
+
+TEST_F(ProgramTest, WarnsOnceWhenIndexXmlNamesAMissingErrorModel) {
+  // The fixture's own index.xml names errmodel.default.velk; the archive is
+  // written again without that member.
+  const std::string lexicon_only = dir_.File("lexicon-only.zvelk");
+  FixtureOptions no_model;
+  no_model.error_model = false;
+  WriteFixtureArchive(lexicon_only, Words(), no_model);
+  Outcome plain = Program("'" + lexicon_only + "'", "wrld\nwrld\n");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "") << "index.xml names no error model: no warning";
+
+  const std::string broken = dir_.File("broken.zvelk");
+  FixtureOptions member_missing;
+  member_missing.error_model_member = false;
+  WriteFixtureArchive(broken, Words(), member_missing);
+  Outcome got = Program("'" + broken + "'", "wrld\nhello\nwrld\n");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err,
+            "velk-speller: " + broken +
+                ": warning: index.xml names the error model "
+                "errmodel.default.velk, which the archive does not hold: no "
+                "word will get suggestions\n");
+  EXPECT_EQ(got.out,
+            "wrld: incorrect, no suggestions\nhello: correct\n"
+            "wrld: incorrect, no suggestions\n");
 }
 
 TEST_F(ProgramTest, FindsTheDefaultSpellerThroughVelktrellPath) {
@@ -275,11 +331,11 @@ TEST_F(ProgramTest, FindsTheDefaultSpellerThroughVelktrellPath) {
   EXPECT_EQ(got.out.rfind("wrld: incorrect: world (1.5)", 0), 0u) << got.out;
 }
 
-TEST_F(ProgramTest, UsageErrorsGiveStatusOne) {
+TEST_F(ProgramTest, UsageErrorsGiveStatusTwo) {
   Outcome got = Program("--bogus", "");
-  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.err,
-            "velk-speller: --bogus: unknown option\n"
+            "velk-speller: unknown option --bogus\n"
             "Try 'velk-speller --help'.\n");
   EXPECT_EQ(Program("--help", "").status, 0);
 }
@@ -416,6 +472,84 @@ TEST_F(ProgramTest, PipeModeMatchesTheStructureOfHunspellsAnswers) {
                             .c_str()),
             0);
   EXPECT_EQ(Structure(Read(out)), Structure(ours.out));
+}
+
+// What Emacs asks first in hunspell mode: the dictionaries, as hunspell
+// lists them on standard error, each with a description file that exists.
+TEST_F(ProgramTest, ListsTheDictionariesAsHunspellDoes) {
+  TempDir archives;
+  WriteFixtureArchive(archives.File("en-US.zvelk"), Words());
+  WriteFixtureArchive(archives.File("fi.zvelk"), Words());
+  Outcome got =
+      Program("-D -a /dev/null", "", "VELKTRELL_PATH=" + archives.path());
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, PipeBanner() + "\n");
+  const std::string described = dir_.path() + "/.cache/velktrell/hunspell/";
+  for (const std::string& line :
+       {std::string("SEARCH PATH:\n") + archives.path() + ":",
+        std::string("\nAVAILABLE DICTIONARIES (path is not mandatory for -d "
+                    "option):\n"),
+        "\n" + described + "en-US\n", "\n" + described + "fi\n",
+        "\nLOADED DICTIONARY:\n" + described + "en-US.aff\n" +
+            archives.File("en-US.zvelk") + "\n"}) {
+    EXPECT_NE(got.err.find(line), std::string::npos) << line << "\n" << got.err;
+  }
+  std::ifstream aff(described + "en-US.aff");
+  std::string text((std::istreambuf_iterator<char>(aff)),
+                   std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nSET UTF-8\nWORDCHARS "), std::string::npos) << text;
+  // -d picks the dictionary that is loaded.
+  Outcome fi =
+      Program("-D -d fi -a /dev/null", "", "VELKTRELL_PATH=" + archives.path());
+  EXPECT_NE(fi.err.find("LOADED DICTIONARY:\n" + described + "fi.aff\n"),
+            std::string::npos)
+      << fi.err;
+}
+
+TEST_F(ProgramTest, KeepsThePersonalDictionaryBetweenRuns) {
+  const std::string args = "-a '" + archive_ + "'";
+  // "*" adds, "#" saves; a later run accepts the word.
+  Outcome first = Program(args, "^Zorkx wrld\n*Zorkx\n#\n^Zorkx\n");
+  EXPECT_EQ(first.err, "");
+  EXPECT_NE(first.out.find(" Zorkx 1"), std::string::npos) << first.out;
+  Outcome second = Program(args, "^Zorkx\n^Zorkz\n");
+  EXPECT_EQ(second.out, PipeBanner() + "\n*\n\n& Zorkz 1 1: Zorkx\n\n")
+      << "accepted, and offered for a near word";
+  std::ifstream saved(dir_.path() +
+                      "/.local/share/velktrell/personal/en-US.dic");
+  std::string words((std::istreambuf_iterator<char>(saved)),
+                    std::istreambuf_iterator<char>());
+  EXPECT_EQ(words, "Zorkx\n");
+  // -p names another file; "@" accepts for the session only.
+  const std::string own = dir_.File("own.dic");
+  Outcome named = Program("-p '" + own + "' " + args,
+                          "*Glorp\n@Blorp\n#\n^Glorp Blorp Glorpx\n");
+  EXPECT_EQ(named.out,
+            PipeBanner() + "\n*\n*\n& Glorpx 2 13: Glorp, Blorp\n\n");
+  std::ifstream own_file(own);
+  std::string own_words((std::istreambuf_iterator<char>(own_file)),
+                        std::istreambuf_iterator<char>());
+  EXPECT_EQ(own_words, "Glorp\n");
+}
+
+// -l lists exactly the words -a flags, one a line, in the same order.
+TEST_F(ProgramTest, ListModeFlagsExactlyWhatPipeModeFlags) {
+  const std::string text =
+      "Hello wrld, e.g. this is a tset (http://wrld.example/x).\n"
+      "A well-knwn wrld-class test; don\xE2\x80\x99t wrld_x /usr/wrld 42.\n"
+      "bad \xFF bytes wrld\n";
+  Outcome list = Program("-l '" + archive_ + "'", text);
+  std::string escaped;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    escaped += "^" + line + "\n";
+  Outcome pipe = Program("-a '" + archive_ + "'", escaped);
+  std::string flagged;
+  for (const PipeLine& line : Structure(pipe.out))
+    if (line.kind == '&' || line.kind == '#') flagged += line.word + "\n";
+  EXPECT_EQ(list.out, flagged);
+  EXPECT_EQ(list.out,
+            "wrld\ne\ng\ntset\nknwn\nwrld\nclass\nbad\nbytes\nwrld\n");
 }
 
 }  // namespace

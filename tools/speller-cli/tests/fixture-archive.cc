@@ -134,7 +134,7 @@ void WriteFixtureArchive(const std::string& path,
   members.emplace_back("index.xml", IndexXml(options));
   members.emplace_back("acceptor.default.velk",
                        velk_build::write_optimized_lookup(Lexicon(words)));
-  if (options.error_model) {
+  if (options.error_model && options.error_model_member) {
     members.emplace_back("errmodel.default.velk",
                          velk_build::write_optimized_lookup(
                              EditDistanceOne(alphabet, options.edit_weight)));

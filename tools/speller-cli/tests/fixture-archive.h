@@ -23,6 +23,9 @@ struct FixtureOptions {
   std::string locale = "en-US";
   std::string title = "Fixture speller";
   float edit_weight = 1.0f;  // each substitution, insertion, deletion
+  // False leaves the error model's member out while index.xml still names
+  // it, as a damaged archive would.
+  bool error_model_member = true;
 };
 
 // Writes the archive to `path`; throws std::runtime_error on failure.

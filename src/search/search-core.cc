@@ -1,0 +1,1531 @@
+// search-core.cc: the search core (see search-core.h): the table readers'
+// setup, the expansion steps, the one search loop with its task policies,
+// the copy walk, and the first-symbol cache fill.
+//
+// Weights are summed in path order: an error-model transition's weight is
+// added before the lexicon transition it feeds, ((w + mutator) + lexicon),
+// and a complete path adds the lexicon's final weight, then the error
+// model's. The value that a limit is tested against is the value stored, so
+// a path exactly at a limit is never lost to a rounding step.
+
+#include "search-core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <utility>
+
+namespace velk_ol {
+namespace search {
+
+// ---------------------------------------------------------------------------
+// Readers and small stores.
+
+TableReader::TableReader(Transducer& t, bool scan_for_epsilons) {
+  const IndexTable& index = t.get_index_table();
+  const TransitionTable& transitions = t.get_transition_table();
+  index_ = index.raw_bytes();
+  index_size_ = index.record_count();
+  transitions_ = transitions.raw_bytes();
+  transition_size_ = transitions.record_count();
+  const OperationMap* ops = t.get_operations();
+  if (!ops->empty()) {
+    operations_.resize(size_t(ops->rbegin()->first) + 1);
+    for (const auto& entry : *ops) operations_[entry.first] = entry.second;
+  }
+  if (scan_for_epsilons) {
+    any_epsilons_ = false;
+    for (TableIndex r = 0; r < transition_size_ && !any_epsilons_; ++r) {
+      any_epsilons_ = is_epsilon_or_flag(r);
+    }
+  }
+}
+
+void FlagStore::reset(size_t width) {
+  width_ = width;
+  values_.assign(width, 0);
+}
+
+uint32_t FlagStore::add(const short* values) {
+  const uint32_t id = uint32_t(values_.size() / (width_ ? width_ : 1));
+  values_.insert(values_.end(), values, values + width_);
+  return id;
+}
+
+size_t CachedFirstStep::bytes() const {
+  return sizeof(*this) + records.capacity() * sizeof(PathRecord) +
+         record_flags.capacity() * sizeof(uint32_t) + flags.bytes() +
+         seeds.capacity() * sizeof(uint32_t);
+}
+
+void Scratch::trim() {
+  // A search far larger than usual (a hostile file, a search without
+  // limits) should not keep its memory for the rest of the speller's life.
+  const size_t kKeptRecords = size_t(1) << 16;
+  if (records.capacity() > kKeptRecords) {
+    std::vector<PathRecord>().swap(records);
+    std::vector<uint32_t>().swap(record_flags);
+    std::vector<uint32_t>().swap(stack);
+    std::vector<WalkEntry>().swap(walk);
+    flags.reset(flags.width());
+    flags.shrink();
+  }
+}
+
+bool keep_lowest(std::map<std::string, float>& results, const std::string& text,
+                 float w, float* previous) {
+  std::map<std::string, float>::iterator it = results.lower_bound(text);
+  if (it != results.end() && it->first == text) {
+    if (previous != nullptr) *previous = it->second;
+    if (it->second <= w) return false;
+    it->second = w;
+    return true;
+  }
+  if (previous != nullptr) *previous = std::numeric_limits<float>::quiet_NaN();
+  results.emplace_hint(it, text, w);
+  return true;
+}
+
+void record_correction(Speller& s, std::map<std::string, float>& corrections,
+                       const std::string& text, float w, int nbest,
+                       float beam) {
+  if (!(w <= s.current_limit)) return;
+  float previous;
+  if (!keep_lowest(corrections, text, w, &previous)) return;
+  if (nbest > 0) {
+    // nbest_weights holds the n lowest best weights. A string's old best
+    // weight is in it exactly when it is not above the list's highest (or
+    // the list is not full yet): replace it, so one string fills one slot.
+    std::list<float>& kept = s.nbest_weights.weights;
+    if (!std::isnan(previous)) {
+      std::list<float>::iterator old =
+          std::find(kept.begin(), kept.end(), previous);
+      if (old != kept.end()) kept.erase(old);
+    }
+    s.nbest_weights.push(w);
+    if (s.nbest_weights.size() > size_t(nbest)) s.nbest_weights.pop();
+  }
+  if (w < s.best_weight) s.best_weight = w;
+  s.adjust_weight_limits(nbest, beam);
+}
+
+// ---------------------------------------------------------------------------
+// Copy states.
+
+void CopyStates::reset(const TableReader* mutator, size_t index_records,
+                       size_t transition_records, SymbolId symbols,
+                       SymbolId identity, SymbolId unknown) {
+  mutator_ = mutator;
+  index_.clear();
+  transition_.clear();
+  symbols_ = symbols;
+  identity_ = identity;
+  unknown_ = unknown;
+  if (mutator == nullptr ||
+      index_records + transition_records > kMaxClassifiedRecords) {
+    return;
+  }
+  index_.assign(index_records, kUnknown);
+  transition_.assign(transition_records, kUnknown);
+}
+
+// True when the run at r, on symbol s, is the one transition s:s back to p
+// (identity:identity for the identity symbol).
+bool CopyStates::copies_to_itself(TableIndex p, TableIndex r,
+                                  SymbolId s) const {
+  const TableReader& m = *mutator_;
+  return m.input(r) == s && m.output(r) == s && m.target(r) == p &&
+         m.input(r + 1) != s;
+}
+
+uint8_t CopyStates::classify(TableIndex p) const {
+  const TableReader& m = *mutator_;
+  const SymbolId only = m.only_label(p);
+  if (p + 1 >= kTransitionBase) {
+    // The transitions start in the transition table: one label at most.
+    if (only == NO_SYMBOL) return kCopy;  // no transitions at all
+    if (only == 0 || only == unknown_) return kOther;
+    return copies_to_itself(p, m.first_on(p, only), only) ? kCopy : kOther;
+  }
+  if (m.first_on(p, 0) != kNoRun) return kOther;
+  if (unknown_ != NO_SYMBOL && m.first_on(p, unknown_) != kNoRun) {
+    return kOther;
+  }
+  for (SymbolId s = 1; s < symbols_; ++s) {
+    const TableIndex r = m.first_on(p, s);
+    if (r != kNoRun && !copies_to_itself(p, r, s)) return kOther;
+  }
+  return kCopy;
+}
+
+// ---------------------------------------------------------------------------
+// Run groups.
+
+void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols) {
+  slot_.assign(transition_records, kNotBuilt);
+  groups_.clear();
+  records_.clear();
+  label_offsets_.clear();
+  symbols_ = lexicon_symbols;
+}
+
+const RunGroups* RunIndex::groups(const TableReader& mutator,
+                                  const SymbolNumberVector& translator,
+                                  SymbolId mutator_identity, TableIndex r0,
+                                  SymbolId read) {
+  if (r0 >= slot_.size()) return nullptr;
+  uint32_t& slot = slot_[r0];
+  if (slot == kUngrouped) return nullptr;
+  if (slot != kNotBuilt) return &groups_[slot - 1];
+  slot = kUngrouped;
+  if (symbols_ < 2 || symbols_ > kMaxGroupedSymbols) return nullptr;
+  TableIndex end = r0;
+  while (mutator.input(end) == read) ++end;
+  const uint32_t count = end - r0;
+  if (count < kMinGroupedRun || count > 0xFFFF) return nullptr;
+  if (bytes() + count * sizeof(uint32_t) + symbols_ * sizeof(uint16_t) >
+      kMaxBytes) {
+    return nullptr;
+  }
+  // Outputs beyond the translation table may gain a translation later, when
+  // the alphabets grow: such a run is always walked as it is.
+  const bool echo = read == mutator_identity && read != NO_SYMBOL;
+  std::vector<uint32_t> deletions, direct;
+  std::vector<std::vector<uint32_t>> by_label(symbols_);
+  for (TableIndex r = r0; r < end; ++r) {
+    const SymbolId o = mutator.output(r);
+    if (o == 0) {
+      deletions.push_back(r);
+      continue;
+    }
+    if (o >= translator.size()) return nullptr;
+    const SymbolId y = translator[o];
+    if ((echo && o == mutator_identity) || y == 0 || y >= symbols_) {
+      direct.push_back(r);  // NO_SYMBOL is at or above symbols_ too
+    } else {
+      by_label[y].push_back(r);
+    }
+  }
+  RunGroups g;
+  g.begin = uint32_t(records_.size());
+  g.deletions = uint16_t(deletions.size());
+  g.direct = uint16_t(direct.size());
+  g.labels_begin = uint32_t(label_offsets_.size());
+  records_.insert(records_.end(), deletions.begin(), deletions.end());
+  records_.insert(records_.end(), direct.begin(), direct.end());
+  uint16_t offset = 0;
+  label_offsets_.push_back(0);
+  for (SymbolId y = 1; y < symbols_; ++y) {
+    records_.insert(records_.end(), by_label[y].begin(), by_label[y].end());
+    offset = uint16_t(offset + by_label[y].size());
+    label_offsets_.push_back(offset);
+  }
+  groups_.push_back(g);
+  slot = uint32_t(groups_.size());
+  return &groups_.back();
+}
+
+SpellerSearch::SpellerSearch(Speller& s)
+    : lexicon(*s.lexicon, true),
+      lexicon_symbols(s.lexicon->get_alphabet()->get_orig_symbol_count()) {
+  if (s.mutator != nullptr) {
+    mutator = TableReader(*s.mutator, true);
+    mutator_symbols = s.mutator->get_alphabet()->get_orig_symbol_count();
+    copy_states.reset(&mutator, s.mutator->get_index_table().record_count(),
+                      s.mutator->get_transition_table().record_count(),
+                      mutator_symbols, s.mutator->get_identity(),
+                      s.mutator->get_unknown());
+    runs.reset(s.mutator->get_transition_table().record_count(),
+               lexicon_symbols);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Flag diacritics.
+
+bool flag_compatible(const FlagDiacriticOperation& op, short* values,
+                     size_t width) {
+  const SymbolId feature = op.Feature();
+  if (feature >= width) return false;  // covers NO_SYMBOL, a non-flag
+  const short value = op.Value();
+  short& current = values[feature];
+  switch (op.Operation()) {
+    case PositiveSet:
+      current = value;
+      return true;
+    case NegativeSet:
+      current = short(-value);
+      return true;
+    case Require:
+      return value == 0 ? current != 0 : current == value;
+    case Disallow:
+      return value == 0 ? current == 0 : current != value;
+    case Clear:
+      current = 0;
+      return true;
+    case Unify:
+      if (current == 0 || current == value ||
+          (current < 0 && -current != value)) {
+        current = value;
+        return true;
+      }
+      return false;
+  }
+  return false;  // an operator number outside the enumeration
+}
+
+// ---------------------------------------------------------------------------
+// The expansion steps, shared by every search and by the Speller's one-step
+// operations. A step reads a configuration and hands each child that is
+// under the limit to `emit`.
+
+namespace {
+
+// Which symbols a path collects.
+enum class Collect {
+  kNothing,     // spell check
+  kInputSide,   // correction: what the lexicon read, the surface form
+  kOutputSide,  // analysis: the lexicon's outputs, identity = the input
+  kRawOutput,   // direct lookup: the outputs as they are
+};
+
+struct From {
+  TableIndex mutator;
+  TableIndex lexicon;
+  uint32_t input_index;
+  float weight;
+  const short* flags;  // the flag state; unused when the width is 0
+};
+
+struct Child {
+  TableIndex mutator;
+  TableIndex lexicon;
+  uint32_t input_index;
+  float weight;
+  SymbolId symbol;
+  const short* flags;  // a changed flag state, or null for the parent's
+};
+
+class Expander {
+ public:
+  const TableReader* lex = nullptr;
+  const TableReader* mut = nullptr;
+  const SymbolNumberVector* input = nullptr;
+  // Error-model to lexicon numbers; null: the input is in lexicon numbers.
+  const SymbolNumberVector* translator = nullptr;
+  // Symbols the lexicon lacks go through its unknown and identity symbols.
+  bool fallback = false;
+  Collect collect = Collect::kNothing;
+  const float* limit = nullptr;  // null: nothing is pruned
+  SymbolId lex_symbols = 0;      // original alphabet sizes
+  SymbolId mut_symbols = 0;
+  SymbolId lex_identity = NO_SYMBOL;
+  SymbolId lex_unknown = NO_SYMBOL;
+  SymbolId mut_identity = NO_SYMBOL;
+  SymbolId mut_unknown = NO_SYMBOL;
+  size_t flag_width = 0;
+  short* flag_work = nullptr;  // flag_width values
+  RunIndex* runs = nullptr;    // null: runs are never grouped
+
+  bool under(float w) const { return limit == nullptr || w <= *limit; }
+
+  SymbolId translate(SymbolId m) const {
+    if (translator == nullptr) return m;
+    return m < translator->size() ? (*translator)[m] : NO_SYMBOL;
+  }
+
+  // The lexicon's epsilon and flag transitions.
+  template <class Emit>
+  void lexicon_epsilons(const From& f, Emit& emit) const {
+    TableIndex r = lex->first_epsilon_or_flag(f.lexicon);
+    if (r == kNoRun) return;
+    for (; lex->is_epsilon_or_flag(r); ++r) {
+      const float w = f.weight + lex->weight(r);
+      if (!under(w)) continue;
+      const SymbolId in = lex->input(r);
+      if (in == 0) {
+        SymbolId collected = 0;
+        if (collect == Collect::kOutputSide || collect == Collect::kRawOutput) {
+          collected = lex->output(r);
+        }
+        emit(Child{f.mutator, lex->target(r), f.input_index, w, collected,
+                   nullptr});
+        continue;
+      }
+      // A flag: evaluated on a copy, so that the next flag of this state
+      // sees the flag state as it was.
+      if (flag_width > 0) {
+        std::memcpy(flag_work, f.flags, flag_width * sizeof(short));
+      }
+      if (flag_compatible(lex->operation(in), flag_work, flag_width)) {
+        emit(Child{f.mutator, lex->target(r), f.input_index, w, 0, flag_work});
+      }
+    }
+  }
+
+  // The lexicon's transitions of the run at r (on symbol `on`), fed symbol
+  // `fed` by an error-model step to `mutator` (or by the input directly):
+  // children at input index `next_input`, weight w1 plus each transition's.
+  template <class Emit>
+  void lexicon_run(const From& f, TableIndex r, SymbolId on, SymbolId fed,
+                   TableIndex mutator, uint32_t next_input, float w1,
+                   Emit& emit) const {
+    for (; lex->input(r) == on; ++r) {
+      const float w = w1 + lex->weight(r);
+      if (!under(w)) continue;
+      SymbolId collected = 0;
+      switch (collect) {
+        case Collect::kNothing:
+          break;
+        case Collect::kInputSide:
+          collected = fed;
+          break;
+        case Collect::kOutputSide:
+          collected = lex->output(r);
+          if (collected == lex_identity && f.input_index < input->size()) {
+            collected = translate((*input)[f.input_index]);
+          }
+          break;
+        case Collect::kRawOutput:
+          collected = lex->output(r);
+          break;
+      }
+      emit(Child{mutator, lex->target(r), next_input, w, collected, nullptr});
+    }
+  }
+
+  // Lexicon symbol y, written by an error-model step: directly when the
+  // lexicon has transitions on it here, otherwise, for a symbol added at
+  // run time, through the unknown and then the identity symbol.
+  template <class Emit>
+  void feed(const From& f, SymbolId y, TableIndex mutator, uint32_t next_input,
+            float w1, Emit& emit) const {
+    if (y == NO_SYMBOL) return;
+    const TableIndex r = lex->first_on(f.lexicon, y);
+    if (r != kNoRun) {
+      lexicon_run(f, r, y, y, mutator, next_input, w1, emit);
+      return;
+    }
+    fall_back(f, y, mutator, next_input, w1, emit);
+  }
+
+  template <class Emit>
+  void fall_back(const From& f, SymbolId y, TableIndex mutator,
+                 uint32_t next_input, float w1, Emit& emit) const {
+    if (!fallback || y < lex_symbols) return;
+    const TableIndex u = lex->first_on(f.lexicon, lex_unknown);
+    if (u != kNoRun) {
+      lexicon_run(f, u, lex_unknown, y, mutator, next_input, w1, emit);
+    }
+    const TableIndex i = lex->first_on(f.lexicon, lex_identity);
+    if (i != kNoRun) {
+      lexicon_run(f, i, lex_identity, y, mutator, next_input, w1, emit);
+    }
+  }
+
+  // The next input symbol read by the lexicon alone (no error model).
+  template <class Emit>
+  void lexicon_consume(const From& f, Emit& emit) const {
+    if (f.input_index >= input->size()) return;
+    const SymbolId t = translate((*input)[f.input_index]);
+    if (t == NO_SYMBOL) return;
+    const TableIndex r = lex->first_on(f.lexicon, t);
+    if (r != kNoRun) {
+      lexicon_run(f, r, t, t, f.mutator, f.input_index + 1, f.weight, emit);
+      return;
+    }
+    fall_back(f, t, f.mutator, f.input_index + 1, f.weight, emit);
+  }
+
+  // The error model's epsilon transitions: moves of its own and insertions.
+  template <class Emit>
+  void mutator_epsilons(const From& f, bool grouped, Emit& emit) {
+    const TableIndex r0 = mut->first_on(f.mutator, 0);
+    if (r0 != kNoRun) mutator_run(f, r0, 0, false, grouped, emit);
+  }
+
+  // The next input symbol read by the error model; a symbol added at run
+  // time through its identity and then its unknown symbol.
+  template <class Emit>
+  void consume_input(const From& f, bool grouped, Emit& emit) {
+    if (f.input_index >= input->size()) return;
+    const SymbolId s = (*input)[f.input_index];
+    const TableIndex r0 = mut->first_on(f.mutator, s);
+    if (r0 != kNoRun) {
+      mutator_run(f, r0, s, true, grouped, emit);
+      return;
+    }
+    if (s < mut_symbols) return;
+    const TableIndex i = mut->first_on(f.mutator, mut_identity);
+    if (i != kNoRun) mutator_run(f, i, mut_identity, true, grouped, emit);
+    const TableIndex u = mut->first_on(f.mutator, mut_unknown);
+    if (u != kNoRun) mutator_run(f, u, mut_unknown, true, grouped, emit);
+  }
+
+  // The error model's run at r0 on `read`. An identity transition that
+  // writes the identity symbol writes the input symbol it read. With
+  // `grouped`, a large run is expanded from the lexicon state's labels.
+  template <class Emit>
+  void mutator_run(const From& f, TableIndex r0, SymbolId read, bool consumes,
+                   bool grouped, Emit& emit) {
+    const uint32_t next_input = f.input_index + (consumes ? 1 : 0);
+    const bool echo = consumes && read == mut_identity;
+    const SymbolId echoed = echo ? translate((*input)[f.input_index]) : 0;
+    if (grouped && runs != nullptr && translator != nullptr) {
+      const RunGroups* g =
+          runs->groups(*mut, *translator, mut_identity, r0, read);
+      if (g != nullptr) {
+        grouped_run(f, *g, next_input, echo, echoed, emit);
+        return;
+      }
+    }
+    for (TableIndex r = r0; mut->input(r) == read; ++r) {
+      mutator_transition(f, r, next_input, echo, echoed, emit);
+    }
+  }
+
+  template <class Emit>
+  void mutator_transition(const From& f, TableIndex r, uint32_t next_input,
+                          bool echo, SymbolId echoed, Emit& emit) const {
+    const SymbolId o = mut->output(r);
+    const float w1 = f.weight + mut->weight(r);
+    if (o == 0) {
+      if (under(w1)) {
+        emit(Child{mut->target(r), f.lexicon, next_input, w1, 0, nullptr});
+      }
+      return;
+    }
+    const SymbolId y = echo && o == mut_identity ? echoed : translate(o);
+    feed(f, y, mut->target(r), next_input, w1, emit);
+  }
+
+  template <class Emit>
+  void grouped_run(const From& f, const RunGroups& g, uint32_t next_input,
+                   bool echo, SymbolId echoed, Emit& emit) const {
+    const uint32_t* records = runs->records(g);
+    const uint32_t singles = uint32_t(g.deletions) + g.direct;
+    for (uint32_t k = 0; k < singles; ++k) {
+      mutator_transition(f, records[k], next_input, echo, echoed, emit);
+    }
+    const SymbolId only = lex->only_label(f.lexicon);
+    if (f.lexicon + 1 >= kTransitionBase) {
+      if (only > 0 && only < lex_symbols) {
+        labelled(f, g, only, lex->first_on(f.lexicon, only), next_input, emit);
+      }
+      return;
+    }
+    // An index state: its labels are the slots that hold their own symbol.
+    for (SymbolId y = 1; y < lex_symbols; ++y) {
+      if (lex->index_input(f.lexicon + 1 + y) == y) {
+        labelled(f, g, y, lex->first_on(f.lexicon, y), next_input, emit);
+      }
+    }
+  }
+
+  // The run's transitions that write lexicon symbol y, fed to the lexicon
+  // run at rl.
+  template <class Emit>
+  void labelled(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
+                uint32_t next_input, Emit& emit) const {
+    uint32_t from, to;
+    runs->label_range(g, y, &from, &to);
+    const uint32_t* all = runs->records(g) - g.begin;
+    for (uint32_t k = from; k < to; ++k) {
+      const TableIndex r = all[k];
+      lexicon_run(f, rl, y, y, mut->target(r), next_input,
+                  f.weight + mut->weight(r), emit);
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The search loop.
+
+enum class Task { kLookup, kCheck, kAnalyse, kCorrect, kFill };
+
+// What the loop does with a configuration it returns to (search-core.h).
+enum class Revisit { kKeep, kDrop, kProductive };
+
+// The clock is read once per this many steps of a timed search (a step:
+// a path taken off the stack, or one configuration of a copy walk), so a
+// search shorter than this is never cut and a long one overruns its budget
+// by at most one such stretch. On a hostile file one step can cost half a
+// microsecond (long runs of transitions walked, a node stored in the
+// cache): a million of them overran a 0.05 s budget by 0.6 s, so the
+// stretch is kept short. Reading the clock this often costs well under 1%.
+const uint32_t kTimeCheckInterval = 10000;
+
+// One step can create a long run of paths in a hostile file, so the clock is
+// also read once this many paths have been created since it was last read.
+// An ordinary search creates a few paths per step and meets the step count
+// first.
+const unsigned long long kTimeCheckPushes = 16000000ull;
+
+template <Task T>
+class Search {
+ public:
+  static constexpr bool kProduct = T == Task::kCorrect || T == Task::kFill;
+
+  Search(Scratch& scratch, Expander& ex, const KeyTable* keys)
+      : sc_(scratch), ex_(ex), keys_(keys), n_(ex.input->size()) {
+    sc_.records.clear();
+    sc_.record_flags.clear();
+    sc_.flags.reset(ex.flag_width);
+    sc_.stack.clear();
+    sc_.cut = false;
+  }
+
+  // Optional parts, set before run().
+  Speller* speller = nullptr;              // correction and fill
+  SpellerSearch* space = nullptr;          // correction: copy states
+  const CachedFirstStep* entry = nullptr;  // correction from the cache
+  std::map<std::string, float>* results = nullptr;
+  std::map<std::string, float>* one_consumed = nullptr;  // fill
+  std::vector<uint32_t>* seeds_out = nullptr;            // fill
+  size_t max_results = 0;                                // 0: no bound
+  bool* stopped = nullptr;
+  int nbest = 0;
+  float beam = -1.0f;
+  bool timed = false;
+  // Searches that can never prune below the greatest finite float.
+  bool limit_never_falls = false;
+
+  bool found = false;       // check: an accepting path
+  bool productive = false;  // fill: a cycle that produces output
+  bool halted = false;      // stopped early: result bound, budget, cut
+
+  // A start node at the given configuration (flag state all unset).
+  void start(TableIndex mutator, TableIndex lexicon, uint32_t input_index,
+             float weight) {
+    PathRecord r{mutator, lexicon, weight, kNoParent, input_index, 0, 0};
+    const uint32_t id = add_record(r, 0);
+    if (id != kNoParent) sc_.stack.push_back(id);
+  }
+
+  void run() {
+    seeds_left_ = entry != nullptr ? uint32_t(entry->seeds.size()) : 0;
+    countdown_ = kTimeCheckInterval;
+    sc_.walk.clear();
+    sc_.walk_head = 0;
+    sc_.lexicon_input.clear();
+    for (SymbolId m : *ex_.input) sc_.lexicon_input.push_back(ex_.translate(m));
+    if constexpr (T == Task::kCorrect) {
+      run_windowed();
+    } else {
+      uint32_t ref;
+      bool seed;
+      while (!halted && next_node(&ref, &seed)) {
+        if (step_budget_spent()) break;
+        // A copy: the arena may move while the node's children are added.
+        const PathRecord node = record(ref);
+        expand(ref, node, seed);
+      }
+    }
+    sc_.walk.clear();
+    sc_.walk_head = 0;
+  }
+
+ private:
+  // The next node to expand: the top of the stack, else the next cached
+  // first-step node.
+  bool next_node(uint32_t* ref, bool* seed) {
+    if (!sc_.stack.empty()) {
+      *ref = sc_.stack.back();
+      sc_.stack.pop_back();
+      *seed = false;
+      return true;
+    }
+    if (seeds_left_ > 0) {
+      *ref = entry->seeds[--seeds_left_] | kCachedBit;
+      *seed = true;
+      return true;
+    }
+    return false;
+  }
+
+  // Nodes taken off the stack wait in a window of this many before they
+  // are expanded, their lexicon records fetched meanwhile.
+  static constexpr uint32_t kNodeWindow = 8;
+
+  // The correction's loop: depth first, but every node taken off the stack
+  // waits in a short window while its lexicon state is fetched, and copy
+  // walks go on in the walk queue beside the nodes, so that the table reads
+  // of several paths are under way at once.
+  void run_windowed() {
+    uint32_t window[kNodeWindow];
+    bool seeds[kNodeWindow];
+    uint32_t first = 0, count = 0;
+    while (!halted) {
+      while (count < kNodeWindow) {
+        uint32_t ref;
+        bool seed;
+        if (!next_node(&ref, &seed)) break;
+        const PathRecord& r = record(ref);
+        const uint32_t i = r.input_index;
+        ex_.lex->prefetch(r.lexicon, i < n_ ? sc_.lexicon_input[i] : 0,
+                          i == n_);
+        const uint32_t slot = (first + count) % kNodeWindow;
+        window[slot] = ref;
+        seeds[slot] = seed;
+        ++count;
+      }
+      if (count == 0) {
+        if (sc_.walk.size() == sc_.walk_head) break;
+        walk_queue(0);
+        continue;
+      }
+      const uint32_t ref = window[first];
+      const bool seed = seeds[first];
+      first = (first + 1) % kNodeWindow;
+      --count;
+      if (step_budget_spent()) break;
+      const PathRecord node = record(ref);
+      if (node.weight <= speller->current_limit) expand(ref, node, seed);
+      walk_queue(kWalkAhead);
+    }
+  }
+
+ private:
+  // ---- records, flag states, output -------------------------------------
+
+  const PathRecord& record(uint32_t ref) const {
+    return ref & kCachedBit ? entry->records[ref & ~kCachedBit]
+                            : sc_.records[ref];
+  }
+  // The record `ref` extends. Records of the cache entry link within it.
+  uint32_t parent_of(uint32_t ref) const {
+    const uint32_t p = record(ref).parent;
+    return p != kNoParent && (ref & kCachedBit) ? p | kCachedBit : p;
+  }
+  uint32_t flag_id(uint32_t ref) const {
+    if (ex_.flag_width == 0) return 0;
+    return ref & kCachedBit
+               ? entry->record_flags[ref & ~kCachedBit] | kCachedBit
+               : sc_.record_flags[ref];
+  }
+  const short* flag_values(uint32_t id) const {
+    if (ex_.flag_width == 0) return nullptr;
+    return id & kCachedBit ? entry->flags.get(id & ~kCachedBit)
+                           : sc_.flags.get(id);
+  }
+
+  // Appends a record; kNoParent when the search has reached its bound.
+  uint32_t add_record(const PathRecord& r, uint32_t flags) {
+    if (sc_.records.size() >= kMaxSearchRecords) {
+      sc_.cut = true;
+      halted = true;
+      return kNoParent;
+    }
+    ++pushes_;
+    sc_.records.push_back(r);
+    if (ex_.flag_width > 0) sc_.record_flags.push_back(flags);
+    return uint32_t(sc_.records.size() - 1);
+  }
+
+  // The text of the symbols collected up to `ref`, then `extra`, then (for a
+  // copy walk) the input symbols from `suffix_from` on.
+  const std::string& text_of(uint32_t ref, SymbolId extra,
+                             uint32_t suffix_from) {
+    std::vector<SymbolId>& symbols = sc_.symbols;
+    symbols.clear();
+    for (; ref != kNoParent; ref = parent_of(ref)) {
+      const SymbolId s = record(ref).symbol;
+      if (s != 0) symbols.push_back(s);
+    }
+    std::reverse(symbols.begin(), symbols.end());
+    if (extra != 0) symbols.push_back(extra);
+    for (uint32_t j = suffix_from; j < n_; ++j) {
+      symbols.push_back(sc_.lexicon_input[j]);
+    }
+    std::string& text = sc_.text;
+    text.clear();
+    const size_t known = keys_->size();
+    for (SymbolId s : symbols) {
+      if (s < known) text += (*keys_)[s];
+    }
+    return text;
+  }
+
+  // ---- budget -------------------------------------------------------------
+
+  bool step_budget_spent() {
+    if (!timed) return false;
+    Speller& s = *speller;
+    ++s.expansions;
+    if (s.out_of_time) {
+      halted = true;
+      return true;
+    }
+    if (--countdown_ == 0 || pushes_ >= kTimeCheckPushes) {
+      countdown_ = kTimeCheckInterval;
+      pushes_ = 0;
+      const double elapsed =
+          double(static_cast<unsigned long long>(clock() - s.started_at)) /
+          double(CLOCKS_PER_SEC);
+      if (elapsed > s.time_budget) {
+        s.out_of_time = true;
+        halted = true;
+      }
+    }
+    return halted;
+  }
+
+  // ---- one node -------------------------------------------------------------
+
+  void expand(uint32_t ref, const PathRecord& node, bool seed) {
+    const uint32_t fid = flag_id(ref);
+    // The flag store grows while children are made: the node's flag state
+    // is read from a copy.
+    const short* flags = nullptr;
+    if (ex_.flag_width > 0) {
+      const short* stored = flag_values(fid);
+      sc_.flag_parent.assign(stored, stored + ex_.flag_width);
+      flags = sc_.flag_parent.data();
+    }
+    const From f{node.mutator, node.lexicon, node.input_index, node.weight,
+                 flags};
+    auto emit = [&](const Child& c) { on_child(ref, fid, c); };
+    if constexpr (T == Task::kCorrect) {
+      // A first-step node in a copy state: the rest of the word is a walk
+      // of the lexicon (the cache holds its epsilon successors already).
+      if (seed && space->copy_states.is_copy_state(node.mutator) &&
+          walkable(node.mutator, node.input_index)) {
+        start_walk(ref, 0, node.mutator, node.lexicon, node.input_index,
+                   node.weight, fid, true);
+        return;
+      }
+    }
+    if constexpr (kProduct) {
+      if (!seed) {
+        ex_.lexicon_epsilons(f, emit);
+        if (halted) return;
+        ex_.mutator_epsilons(f, true, emit);
+        if (halted) return;
+      }
+      if (T == Task::kFill) {
+        if (speller->mutator->is_final(node.mutator) &&
+            speller->lexicon->is_final(node.lexicon)) {
+          const float w = (node.weight + ex_.lex->final_weight(node.lexicon)) +
+                          ex_.mut->final_weight(node.mutator);
+          keep_lowest(node.input_index == 0 ? *results : *one_consumed,
+                      text_of(ref, 0, n_), w, nullptr);
+        }
+        if (node.input_index == 1) {
+          seeds_out->push_back(ref);
+        } else if (n_ > 0 && node.input_index == 0) {
+          ex_.consume_input(f, true, emit);
+        }
+        return;
+      }
+      if (node.input_index == n_) {
+        if (ex_.mut->is_final(node.mutator) &&
+            ex_.lex->is_final(node.lexicon)) {
+          record_correction(
+              text_of(ref, 0, n_),
+              (node.weight + ex_.lex->final_weight(node.lexicon)) +
+                  ex_.mut->final_weight(node.mutator));
+        }
+        return;
+      }
+      ex_.consume_input(f, true, emit);
+    } else {
+      if (node.input_index == n_ && ex_.lex->is_final(node.lexicon)) {
+        if constexpr (T == Task::kCheck) {
+          found = true;
+          halted = true;
+          return;
+        } else {
+          record_output(text_of(ref, 0, n_),
+                        node.weight + ex_.lex->final_weight(node.lexicon));
+          if (halted) return;
+        }
+      }
+      ex_.lexicon_epsilons(f, emit);
+      if (halted) return;
+      ex_.lexicon_consume(f, emit);
+    }
+  }
+
+  // A child of the record `parent` (whose flag state is `parent_flags`).
+  void on_child(uint32_t parent, uint32_t parent_flags, const Child& c) {
+    if (halted) return;
+    if (c.input_index == record(parent).input_index) {
+      const Revisit v = revisit(parent, c);
+      if (v == Revisit::kDrop) return;
+      if (v == Revisit::kProductive && T == Task::kFill) {
+        // The states after the first symbol are endless: the entry cannot
+        // hold them all.
+        productive = true;
+        halted = true;
+        return;
+      }
+    }
+    uint32_t fid = parent_flags;
+    if (c.flags != nullptr) fid = sc_.flags.add(c.flags);
+    if constexpr (T == Task::kCorrect) {
+      if (space->copy_states.is_copy_state(c.mutator) &&
+          walkable(c.mutator, c.input_index)) {
+        start_walk(parent, c.symbol, c.mutator, c.lexicon, c.input_index,
+                   c.weight, fid, false);
+        return;
+      }
+    }
+    PathRecord r{c.mutator,     c.lexicon, c.weight, parent,
+                 c.input_index, c.symbol,  0};
+    const uint32_t id = add_record(r, fid);
+    if (id != kNoParent) sc_.stack.push_back(id);
+  }
+
+  // Whether the step to `c` returns to a configuration of the path since it
+  // last consumed input, and what to do then (search-core.h).
+  Revisit revisit(uint32_t parent, const Child& c) const {
+    bool collected = c.symbol != 0;
+    for (uint32_t ref = parent; ref != kNoParent;) {
+      const PathRecord& r = record(ref);
+      if (r.input_index != c.input_index) break;
+      if (!r.link_only && r.mutator == c.mutator && r.lexicon == c.lexicon &&
+          same_flags(ref, parent, c.flags)) {
+        if (!collected) return Revisit::kDrop;
+        if (T == Task::kLookup) return Revisit::kDrop;
+        if (!(c.weight > r.weight)) return Revisit::kDrop;
+        if (limit_never_falls && !(c.weight >= kWeightThatCanOverflow)) {
+          return Revisit::kDrop;
+        }
+        return Revisit::kProductive;
+      }
+      if (r.symbol != 0) collected = true;
+      ref = parent_of(ref);
+    }
+    return Revisit::kKeep;
+  }
+
+  // Whether record `ref` has the child's flag state: `changed` when the
+  // step changed it, else the parent's.
+  bool same_flags(uint32_t ref, uint32_t parent, const short* changed) const {
+    if (ex_.flag_width == 0) return true;
+    const short* mine = flag_values(flag_id(ref));
+    const short* theirs =
+        changed != nullptr ? changed : flag_values(flag_id(parent));
+    return mine == theirs ||
+           std::memcmp(mine, theirs, ex_.flag_width * sizeof(short)) == 0;
+  }
+
+  // ---- results ------------------------------------------------------------
+
+  void record_output(const std::string& text, float w) {
+    std::map<std::string, float>& out = *results;
+    if (max_results > 0 && out.size() >= max_results &&
+        out.find(text) == out.end()) {
+      // One more distinct result than allowed: stop here.
+      if (stopped != nullptr) *stopped = true;
+      halted = true;
+      return;
+    }
+    keep_lowest(out, text, w, nullptr);
+  }
+
+  void record_correction(const std::string& text, float w) {
+    search::record_correction(*speller, *results, text, w, nbest, beam);
+  }
+
+  // ---- copy walk ------------------------------------------------------------
+  //
+  // Once the error model is in a copy state, the rest of the word is read
+  // by the lexicon alone, each symbol adding the weight of the copy
+  // transition and of the lexicon's: the walk needs no path records, since
+  // the output is the prefix so far followed by the rest of the word. Its
+  // configurations go through a queue: each is enqueued with a request to
+  // fetch the table record it will read, and is read kWalkAhead
+  // configurations later, so that reads of many walks overlap instead of
+  // each waiting for memory in turn. A lexicon state with epsilon or flag
+  // transitions becomes a path record of its own and is searched in full.
+
+  // Configurations in flight in the walk queue.
+  static constexpr size_t kWalkAhead = 24;
+
+  // A copy state can be walked from input position i unless a symbol added
+  // at run time has transitions of its own there (only a hostile table has
+  // those; they are searched in full).
+  bool walkable(TableIndex m, uint32_t i) const {
+    if (!input_has_runtime_symbols_) return true;
+    for (uint32_t j = i; j < n_; ++j) {
+      const SymbolId s = (*ex_.input)[j];
+      if (s >= ex_.mut_symbols && ex_.mut->first_on(m, s) != kNoRun) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ public:
+  // Set by the caller when the word holds symbols added at run time.
+  bool input_has_runtime_symbols_ = false;
+
+ private:
+  void enqueue(const WalkEntry& e) {
+    if (e.at_run) {
+      ex_.lex->prefetch_record(e.lexicon);
+    } else {
+      const uint32_t j = e.input_index;
+      ex_.lex->prefetch(e.lexicon, j < n_ ? sc_.lexicon_input[j] : 0, j == n_);
+    }
+    sc_.walk.push_back(e);
+    ++pushes_;
+  }
+
+  // Reads queued configurations until at most `keep` are left.
+  void walk_queue(size_t keep) {
+    std::vector<WalkEntry>& queue = sc_.walk;
+    while (queue.size() - sc_.walk_head > keep && !halted) {
+      const WalkEntry e = queue[sc_.walk_head++];
+      if (step_budget_spent()) break;
+      walk_step(e);
+    }
+    if (sc_.walk_head == queue.size()) {
+      queue.clear();
+      sc_.walk_head = 0;
+    } else if (sc_.walk_head > 4096 && sc_.walk_head * 2 > queue.size()) {
+      queue.erase(queue.begin(), queue.begin() + long(sc_.walk_head));
+      sc_.walk_head = 0;
+    }
+  }
+
+  void walk_step(const WalkEntry& e) {
+    const TableReader& lex = *ex_.lex;
+    const float limit = speller->current_limit;
+    if (e.at_run) {
+      for (TableIndex r = e.lexicon; lex.input(r) == e.on; ++r) {
+        const float w = e.weight + lex.weight(r);
+        if (!(w <= limit)) continue;
+        WalkEntry next = e;
+        next.lexicon = lex.target(r);
+        next.weight = w;
+        next.at_run = 0;
+        next.skip_epsilons = 0;
+        enqueue(next);
+      }
+      return;
+    }
+    if (!(e.weight <= limit)) return;
+    if (!e.skip_epsilons && lex.first_epsilon_or_flag(e.lexicon) != kNoRun) {
+      spawn(e);
+      return;
+    }
+    const TableReader& mut = *ex_.mut;
+    const uint32_t j = e.input_index;
+    if (j == n_) {
+      if (mut.is_final(e.mutator) && lex.is_final(e.lexicon)) {
+        const float w = (e.weight + lex.final_weight(e.lexicon)) +
+                        mut.final_weight(e.mutator);
+        if (w <= limit) {
+          record_correction(text_of(e.prefix, e.extra, e.start), w);
+        }
+      }
+      return;
+    }
+    const SymbolId sym = (*ex_.input)[j];
+    const TableIndex copy = sym < ex_.mut_symbols
+                                ? mut.first_on(e.mutator, sym)
+                                : mut.first_on(e.mutator, ex_.mut_identity);
+    if (copy == kNoRun) return;
+    const float w1 = e.weight + mut.weight(copy);
+    const SymbolId t = sc_.lexicon_input[j];
+    if (t == NO_SYMBOL) return;
+    TableIndex r = lex.first_on(e.lexicon, t);
+    if (r != kNoRun) {
+      follow(e, r, t, w1);
+    } else if (t >= ex_.lex_symbols) {
+      r = lex.first_on(e.lexicon, ex_.lex_unknown);
+      if (r != kNoRun) follow(e, r, ex_.lex_unknown, w1);
+      r = lex.first_on(e.lexicon, ex_.lex_identity);
+      if (r != kNoRun) follow(e, r, ex_.lex_identity, w1);
+    }
+  }
+
+  // The lexicon run on `on` at record r from the configuration e: a state
+  // whose transitions are in the transition table has just had its first
+  // record read, so its run is followed at once; an index state's run lies
+  // elsewhere and is queued.
+  void follow(const WalkEntry& e, TableIndex r, SymbolId on, float w1) {
+    WalkEntry next = e;
+    next.input_index = e.input_index + 1;
+    next.weight = w1;
+    next.on = on;
+    next.at_run = 1;
+    if (e.lexicon + 1 >= kTransitionBase) {
+      next.lexicon = r;
+      walk_step(next);
+      return;
+    }
+    next.lexicon = r;
+    enqueue(next);
+  }
+
+  // Starts a walk from copy state m at the configuration given, whose
+  // output is the symbols up to record `prefix`, then `extra`.
+  void start_walk(uint32_t prefix, SymbolId extra, TableIndex m, TableIndex l,
+                  uint32_t i, float w, uint32_t fid, bool skip_epsilons) {
+    enqueue(WalkEntry{l, m, i, w, prefix, fid, i, extra, 0, 0,
+                      uint8_t(skip_epsilons ? 1 : 0)});
+  }
+
+  // Turns the walk's configuration e into a path record on the stack: the
+  // symbols the walk read since its start become link records.
+  void spawn(const WalkEntry& e) {
+    uint32_t parent = e.prefix;
+    SymbolId extra = e.extra;
+    const uint32_t i = e.start;
+    const uint32_t j = e.input_index;
+    if (j > i && extra != 0) {
+      parent = add_record(
+          PathRecord{e.mutator, NO_POSITION, e.weight, parent, i, extra, 1},
+          e.flags);
+      if (parent == kNoParent) return;
+      extra = 0;
+    }
+    for (uint32_t k = i; k + 1 < j; ++k) {
+      parent = add_record(PathRecord{e.mutator, NO_POSITION, e.weight, parent,
+                                     k + 1, sc_.lexicon_input[k], 1},
+                          e.flags);
+      if (parent == kNoParent) return;
+    }
+    const SymbolId last = j > i ? sc_.lexicon_input[j - 1] : extra;
+    const uint32_t id = add_record(
+        PathRecord{e.mutator, e.lexicon, e.weight, parent, j, last, 0},
+        e.flags);
+    if (id != kNoParent) sc_.stack.push_back(id);
+  }
+
+  Scratch& sc_;
+  Expander& ex_;
+  const KeyTable* keys_;
+  const size_t n_;
+  uint32_t countdown_ = kTimeCheckInterval;
+  unsigned long long pushes_ = 0;
+  uint32_t seeds_left_ = 0;
+};
+
+// An expander for one of the speller's tasks.
+Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
+  Expander ex;
+  ex.lex = &ss.lexicon;
+  ex.mut = s.mutator != nullptr ? &ss.mutator : nullptr;
+  ex.input = &s.input;
+  ex.translator = s.mutator != nullptr ? &s.alphabet_translator : nullptr;
+  ex.fallback = true;
+  ex.collect = collect;
+  ex.limit = &s.current_limit;
+  ex.lex_symbols = ss.lexicon_symbols;
+  ex.mut_symbols = ss.mutator_symbols;
+  ex.lex_identity = s.lexicon->get_identity();
+  ex.lex_unknown = s.lexicon->get_unknown();
+  if (s.mutator != nullptr) {
+    ex.mut_identity = s.mutator->get_identity();
+    ex.mut_unknown = s.mutator->get_unknown();
+    ex.runs = &ss.runs;
+  }
+  ex.flag_width = s.get_state_size();
+  ss.scratch.flag_work.assign(ex.flag_width + 1, 0);
+  ex.flag_work = ss.scratch.flag_work.data();
+  return ex;
+}
+
+bool has_runtime_symbols(const SymbolNumberVector& input, SymbolId count) {
+  for (SymbolId s : input) {
+    if (s >= count) return true;
+  }
+  return false;
+}
+
+// The deterministic part of a check: the lexicon read symbol by symbol
+// while every state on the way has exactly one transition to follow and no
+// epsilon or flag transitions. Answers 0 (rejected) or 1 (accepted), or 2
+// when it met a choice, leaving the configuration there in *l, *j, *w.
+int deterministic_check(const Speller& s, const Expander& ex, TableIndex* l,
+                        uint32_t* j, float* w) {
+  const TableReader& lex = *ex.lex;
+  const size_t n = s.input.size();
+  TableIndex state = 0;
+  float weight = 0.0f;
+  for (uint32_t k = 0;; ++k) {
+    *l = state;
+    *j = k;
+    *w = weight;
+    if (k == n && lex.is_final(state)) return 1;
+    if (lex.first_epsilon_or_flag(state) != kNoRun) return 2;
+    if (k == n) return 0;
+    const SymbolId t = ex.translate(s.input[k]);
+    if (t == NO_SYMBOL) return 0;
+    TableIndex r = lex.first_on(state, t);
+    if (r == kNoRun) {
+      if (t < ex.lex_symbols) return 0;
+      // A symbol added at run time: the unknown or the identity symbol.
+      const TableIndex u = lex.first_on(state, ex.lex_unknown);
+      const TableIndex i = lex.first_on(state, ex.lex_identity);
+      if (u != kNoRun && i != kNoRun) return 2;
+      r = u != kNoRun ? u : i;
+      if (r == kNoRun) return 0;
+    }
+    const SymbolId on = lex.input(r);
+    if (lex.input(r + 1) == on) return 2;  // more than one transition
+    weight = weight + lex.weight(r);
+    if (!(weight <= s.current_limit)) return 0;
+    state = lex.target(r);
+  }
+}
+
+// 64-bit FNV-1a, for telling first-step states apart.
+uint64_t mix(uint64_t h, uint64_t v) {
+  for (int k = 0; k < 8; ++k) {
+    h ^= (v >> (8 * k)) & 0xFF;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The symbols collected up to record `ref` of the fill's arena.
+void output_of(const Scratch& sc, uint32_t ref, std::vector<SymbolId>* out) {
+  out->clear();
+  for (; ref != kNoParent; ref = sc.records[ref].parent) {
+    if (sc.records[ref].symbol != 0) out->push_back(sc.records[ref].symbol);
+  }
+}
+
+// The first-step states of a complete fill in the compact form a correction
+// starts from: every state with the same error-model and lexicon states,
+// flag state and output is kept once, at its lowest weight and at the
+// place of its first occurrence (the lighter one reaches everything the
+// others reach, at no greater weight), with the records it needs.
+std::shared_ptr<const CachedFirstStep> compact_first_step(
+    const Scratch& sc, const std::vector<uint32_t>& seeds) {
+  const size_t width = sc.flags.width();
+  const std::vector<PathRecord>& records = sc.records;
+  auto flags_of = [&](uint32_t ref) {
+    return width > 0 ? sc.flags.get(sc.record_flags[ref]) : nullptr;
+  };
+  std::vector<SymbolId> a, b;
+  std::vector<std::pair<uint64_t, uint32_t>> keys;  // (hash, position)
+  keys.reserve(seeds.size());
+  for (uint32_t k = 0; k < seeds.size(); ++k) {
+    const PathRecord& r = records[seeds[k]];
+    uint64_t h = mix(mix(14695981039346656037ull, r.mutator), r.lexicon);
+    const short* f = flags_of(seeds[k]);
+    for (size_t i = 0; i < width; ++i) h = mix(h, uint16_t(f[i]));
+    output_of(sc, seeds[k], &a);
+    for (SymbolId s : a) h = mix(h, s);
+    keys.emplace_back(h, k);
+  }
+  std::sort(keys.begin(), keys.end());
+  auto same_state = [&](uint32_t x, uint32_t y) {
+    const PathRecord& rx = records[x];
+    const PathRecord& ry = records[y];
+    if (rx.mutator != ry.mutator || rx.lexicon != ry.lexicon) return false;
+    if (width > 0 &&
+        std::memcmp(flags_of(x), flags_of(y), width * sizeof(short)) != 0) {
+      return false;
+    }
+    output_of(sc, x, &a);
+    output_of(sc, y, &b);
+    return a == b;
+  };
+  // kept[k]: the record that takes position k, or kNoParent. Within a run
+  // of equal hashes the positions ascend, so the first of equal states is
+  // met first.
+  std::vector<uint32_t> kept(seeds.size(), kNoParent);
+  std::vector<char> merged(keys.size(), 0);
+  for (size_t g = 0; g < keys.size();) {
+    size_t end = g;
+    while (end < keys.size() && keys[end].first == keys[g].first) ++end;
+    for (size_t i = g; i < end; ++i) {
+      if (merged[i]) continue;
+      const uint32_t first = seeds[keys[i].second];
+      uint32_t best = first;
+      for (size_t j = i + 1; j < end; ++j) {
+        const uint32_t other = seeds[keys[j].second];
+        if (merged[j] || !same_state(first, other)) continue;
+        merged[j] = 1;
+        if (records[other].weight < records[best].weight) best = other;
+      }
+      kept[keys[i].second] = best;
+    }
+    g = end;
+  }
+
+  std::shared_ptr<CachedFirstStep> out = std::make_shared<CachedFirstStep>();
+  out->flags.reset(width);
+  std::vector<uint32_t> remap(records.size(), kNoParent);
+  std::vector<uint32_t> flag_remap;
+  std::vector<uint32_t> chain;
+  for (uint32_t pos = 0; pos < kept.size(); ++pos) {
+    const uint32_t seed = kept[pos];
+    if (seed == kNoParent) continue;
+    chain.clear();
+    for (uint32_t r = seed; r != kNoParent && remap[r] == kNoParent;
+         r = records[r].parent) {
+      chain.push_back(r);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      PathRecord copy = records[*it];
+      if (copy.parent != kNoParent) copy.parent = remap[copy.parent];
+      remap[*it] = uint32_t(out->records.size());
+      out->records.push_back(copy);
+      if (width > 0) {
+        const uint32_t id = sc.record_flags[*it];
+        if (id >= flag_remap.size()) flag_remap.resize(id + 1, kNoParent);
+        if (flag_remap[id] == kNoParent) {
+          flag_remap[id] = out->flags.add(sc.flags.get(id));
+        }
+        out->record_flags.push_back(flag_remap[id]);
+      }
+    }
+    out->seeds.push_back(remap[seed]);
+  }
+  out->records.shrink_to_fit();
+  out->record_flags.shrink_to_fit();
+  out->seeds.shrink_to_fit();
+  out->flags.shrink();
+  return out;
+}
+
+// The outputs of every accepting path from the start state (analysis and
+// lookup), at most max_results of them (0: no bound).
+template <Task T>
+void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
+                  size_t max_results, bool* stopped,
+                  std::map<std::string, float>& outputs) {
+  Search<T> search(scratch, ex, keys);
+  search.results = &outputs;
+  search.max_results = max_results;
+  search.stopped = stopped;
+  search.limit_never_falls = true;
+  search.start(0, 0, 0, 0.0f);
+  search.run();
+  if (scratch.cut && stopped != nullptr) *stopped = true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Entry points.
+
+bool run_check(Speller& s) {
+  SpellerSearch& ss = *s.search_;
+  Expander ex = speller_expander(s, ss, Collect::kNothing);
+  TableIndex l;
+  uint32_t j;
+  float w;
+  const int answer = deterministic_check(s, ex, &l, &j, &w);
+  if (answer != 2) return answer == 1;
+  Search<Task::kCheck> search(ss.scratch, ex, s.lexicon->get_key_table());
+  search.limit_never_falls = true;
+  search.start(0, l, j, w);
+  search.run();
+  ss.scratch.trim();
+  return search.found;
+}
+
+void run_analyse(Speller& s, size_t max_results, bool* stopped,
+                 std::map<std::string, float>& analyses) {
+  SpellerSearch& ss = *s.search_;
+  Expander ex = speller_expander(s, ss, Collect::kOutputSide);
+  every_output<Task::kAnalyse>(ss.scratch, ex, s.lexicon->get_key_table(),
+                               max_results, stopped, analyses);
+  ss.scratch.trim();
+}
+
+void run_correct(Speller& s, int nbest, float beam,
+                 std::map<std::string, float>& corrections,
+                 const CacheContainer* entry) {
+  SpellerSearch& ss = *s.search_;
+  Expander ex = speller_expander(s, ss, Collect::kInputSide);
+  Search<Task::kCorrect> search(ss.scratch, ex, s.lexicon->get_key_table());
+  search.speller = &s;
+  search.space = &ss;
+  search.results = &corrections;
+  search.nbest = nbest;
+  search.beam = beam;
+  search.timed = s.time_budget > 0.0;
+  search.limit_never_falls = s.limiting == NoLimit;
+  search.input_has_runtime_symbols_ =
+      has_runtime_symbols(s.input, ss.mutator_symbols);
+  if (entry != nullptr && entry->first_step != nullptr) {
+    search.entry = entry->first_step.get();
+  } else {
+    search.start(0, 0, 0, 0.0f);
+  }
+  search.run();
+  ss.scratch.trim();
+}
+
+// The filling search of Part 4.6's cache entry, into `out`. Returns false
+// when it did not complete: the time budget ran out (`out` is then left
+// unfilled), or the entry cannot hold the states (`out.uncached` is set).
+bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
+              CacheContainer& out) {
+  SpellerSearch& ss = *s.search_;
+  const float saved_limit = s.current_limit;
+  const SearchTask saved_task = s.task;
+  s.current_limit = INFINITE_WEIGHT;
+  s.task = TaskCorrect;
+  // The filling search consumes exactly the first symbol, whatever word
+  // `input` holds now.
+  SymbolNumberVector saved_input;
+  saved_input.swap(s.input);
+  if (first_symbol != 0) s.input.push_back(first_symbol);
+
+  std::map<std::string, float> none_consumed, one_consumed;
+  std::vector<uint32_t> seeds;
+  Expander ex = speller_expander(s, ss, Collect::kInputSide);
+  Search<Task::kFill> search(ss.scratch, ex, s.lexicon->get_key_table());
+  search.speller = &s;
+  search.results = &none_consumed;
+  search.one_consumed = &one_consumed;
+  search.seeds_out = &seeds;
+  search.timed = timed;
+  search.start(0, 0, 0, 0.0f);
+  search.run();
+
+  bool complete = !search.halted;
+  if (search.productive || ss.scratch.cut) {
+    out.uncached = true;
+  } else if (complete) {
+    out.empty_input_results.assign(none_consumed.begin(), none_consumed.end());
+    out.single_symbol_results.assign(one_consumed.begin(), one_consumed.end());
+    out.first_step = compact_first_step(ss.scratch, seeds);
+    out.unfilled = false;
+  }
+  ss.scratch.trim();
+  s.input.swap(saved_input);
+  s.current_limit = saved_limit;
+  s.task = saved_task;
+  return complete && !out.uncached;
+}
+
+void run_lookup(Transducer& t, const SymbolNumberVector& symbols,
+                size_t max_results, bool* stopped,
+                std::map<std::string, float>& outputs) {
+  TableReader reader(t, false);
+  Scratch scratch;
+  Expander ex;
+  ex.lex = &reader;
+  ex.input = &symbols;
+  ex.collect = Collect::kRawOutput;
+  ex.flag_width = t.get_state_size();
+  scratch.flag_work.assign(ex.flag_width + 1, 0);
+  ex.flag_work = scratch.flag_work.data();
+  every_output<Task::kLookup>(scratch, ex, t.get_key_table(), max_results,
+                              stopped, outputs);
+}
+
+std::vector<TreeNode> first_step_nodes(const CachedFirstStep& entry) {
+  std::vector<TreeNode> nodes;
+  nodes.reserve(entry.seeds.size());
+  const size_t width = entry.flags.width();
+  for (uint32_t seed : entry.seeds) {
+    const PathRecord& r = entry.records[seed];
+    SymbolNumberVector symbols;
+    for (uint32_t ref = seed; ref != kNoParent;
+         ref = entry.records[ref].parent) {
+      if (entry.records[ref].symbol != 0) {
+        symbols.push_back(entry.records[ref].symbol);
+      }
+    }
+    std::reverse(symbols.begin(), symbols.end());
+    FlagState flags;
+    if (width > 0) {
+      const short* f = entry.flags.get(entry.record_flags[seed]);
+      flags.assign(f, f + width);
+    }
+    nodes.emplace_back(std::move(symbols), r.input_index, r.mutator, r.lexicon,
+                       std::move(flags), r.weight);
+  }
+  return nodes;
+}
+
+// ---------------------------------------------------------------------------
+// The Speller's one-step operations: `current` expanded onto `pending` as
+// TreeNodes, with the expansion steps of every search, in the order the
+// steps push their children.
+
+namespace {
+
+struct NodeStep {
+  Speller& s;
+  Expander ex;
+  std::vector<short> flags;
+  From from;
+
+  explicit NodeStep(Speller& speller)
+      : s(speller),
+        ex(speller_expander(speller, *speller.search_,
+                            speller.task == TaskCorrect
+                                ? Collect::kInputSide
+                                : Collect::kOutputSide)) {
+    const TreeNode& c = s.current;
+    flags = c.flag_values;
+    flags.resize(ex.flag_width, 0);
+    from = From{c.mutator_position, c.lexicon_position, c.input_index,
+                c.path_weight, flags.data()};
+  }
+
+  void operator()(const Child& c) {
+    const TreeNode& p = s.current;
+    FlagState child_flags = p.flag_values;
+    if (c.flags != nullptr)
+      child_flags.assign(c.flags, c.flags + ex.flag_width);
+    TreeNode node(p.symbols, c.input_index, c.mutator, c.lexicon,
+                  std::move(child_flags), c.weight);
+    if (c.symbol != 0) node.symbols.push_back(c.symbol);
+    s.pending.push_back(std::move(node));
+  }
+};
+
+}  // namespace
+
+void step_lexicon_epsilons(Speller& s) {
+  NodeStep step(s);
+  step.ex.lexicon_epsilons(step.from, step);
+}
+
+void step_lexicon_consume(Speller& s) {
+  NodeStep step(s);
+  step.ex.lexicon_consume(step.from, step);
+}
+
+void step_queue_lexicon_arcs(Speller& s, SymbolId input_symbol,
+                             unsigned int mutator_state, float mutator_weight,
+                             int input_increment) {
+  NodeStep step(s);
+  const TableIndex r = step.ex.lex->run_start(step.from.lexicon, input_symbol);
+  step.ex.lexicon_run(step.from, r, input_symbol, input_symbol, mutator_state,
+                      step.from.input_index + unsigned(input_increment),
+                      step.from.weight + mutator_weight, step);
+}
+
+void step_mutator_epsilons(Speller& s) {
+  if (s.mutator == nullptr) return;
+  NodeStep step(s);
+  step.ex.mutator_epsilons(step.from, false, step);
+}
+
+void step_consume_input(Speller& s) {
+  if (s.mutator == nullptr) return;
+  NodeStep step(s);
+  step.ex.consume_input(step.from, false, step);
+}
+
+void step_queue_mutator_arcs(Speller& s, SymbolId input_symbol) {
+  if (s.mutator == nullptr) return;
+  NodeStep step(s);
+  if (input_symbol == step.ex.mut_identity &&
+      step.from.input_index >= s.input.size()) {
+    return;  // nothing to read
+  }
+  const TableIndex r = step.ex.mut->run_start(step.from.mutator, input_symbol);
+  step.ex.mutator_run(step.from, r, input_symbol, true, false, step);
+}
+
+}  // namespace search
+}  // namespace velk_ol

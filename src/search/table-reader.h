@@ -1,0 +1,175 @@
+// table-reader.h: the navigation primitives of Transducer, inline, over one
+// transducer's raw index and transition records, for the inner loops of the
+// searches. Every read answers exactly what the corresponding primitive
+// answers, out-of-range positions and records included, so a search built on
+// it follows the same transitions as one built on the primitives.
+//
+// Positions are the primitives' state positions: below
+// TRANSITION_TARGET_TABLE_START an index-table record, from there up a
+// transition-table record plus that offset. A "run" is the sequence of
+// transition records a state has for one input symbol: it starts at the
+// record that first_on / first_epsilon_or_flag return and goes on while the
+// records carry that symbol (or, for epsilons and flags, any such symbol).
+#ifndef VELK_SEARCH_TABLE_READER_H
+#define VELK_SEARCH_TABLE_READER_H
+
+#include <vector>
+
+#include "velk_ol/speller.h"
+
+namespace velk_ol {
+namespace search {
+
+const TableIndex kTransitionBase = TRANSITION_TARGET_TABLE_START;
+
+// No run: the state has no transitions on the symbol asked for.
+const TableIndex kNoRun = NO_POSITION;
+
+class TableReader {
+ public:
+  TableReader() = default;
+  // Reads `t`'s tables in place: `t` must outlive the reader. With
+  // `scan_for_epsilons`, one pass over the transition table finds out
+  // whether any record is an epsilon or flag transition, and the epsilon
+  // expansion is skipped everywhere when none is.
+  TableReader(Transducer& t, bool scan_for_epsilons);
+
+  SymbolId index_input(TableIndex i) const {
+    if (i >= index_size_) return NO_SYMBOL;
+    return velk_deref<unsigned short>(index_ + size_t(i) * INDEX_RECORD_SIZE);
+  }
+  TableIndex index_target(TableIndex i) const {
+    if (i >= index_size_) return NO_POSITION;
+    return velk_deref<unsigned int>(index_ + size_t(i) * INDEX_RECORD_SIZE + 2);
+  }
+  SymbolId input(TableIndex r) const {
+    if (r >= transition_size_) return NO_SYMBOL;
+    return velk_deref<unsigned short>(transitions_ +
+                                      size_t(r) * TRANSITION_RECORD_SIZE);
+  }
+  SymbolId output(TableIndex r) const {
+    if (r >= transition_size_) return NO_SYMBOL;
+    return velk_deref<unsigned short>(transitions_ +
+                                      size_t(r) * TRANSITION_RECORD_SIZE + 2);
+  }
+  TableIndex target(TableIndex r) const {
+    if (r >= transition_size_) return NO_POSITION;
+    return velk_deref<unsigned int>(transitions_ +
+                                    size_t(r) * TRANSITION_RECORD_SIZE + 4);
+  }
+  float weight(TableIndex r) const {
+    if (r >= transition_size_) return OUT_OF_RANGE_WEIGHT;
+    return velk_deref<float>(transitions_ + size_t(r) * TRANSITION_RECORD_SIZE +
+                             8);
+  }
+
+  bool is_flag(SymbolId s) const {
+    return s < operations_.size() && operations_[s].isFlag();
+  }
+  // The flag operation of symbol s; only for symbols where is_flag holds.
+  const FlagDiacriticOperation& operation(SymbolId s) const {
+    return operations_[s];
+  }
+
+  bool is_final(TableIndex p) const {
+    if (p < kTransitionBase) {
+      return index_input(p) == NO_SYMBOL && index_target(p) != NO_POSITION;
+    }
+    const TableIndex r = p - kTransitionBase;
+    return input(r) == NO_SYMBOL && output(r) == NO_SYMBOL && target(r) == 1;
+  }
+  float final_weight(TableIndex p) const {
+    if (p < kTransitionBase) {
+      if (p >= index_size_) return OUT_OF_RANGE_WEIGHT;
+      return velk_deref<float>(index_ + size_t(p) * INDEX_RECORD_SIZE + 2);
+    }
+    return weight(p - kTransitionBase);
+  }
+
+  // First record of the run of state p on input symbol s (not NO_SYMBOL):
+  // has_transitions(p + 1, s) and next(p, s).
+  TableIndex first_on(TableIndex p, SymbolId s) const {
+    if (s == NO_SYMBOL) return kNoRun;
+    const TableIndex x = p + 1;
+    const bool has = x < kTransitionBase ? index_input(x + s) == s
+                                         : input(x - kTransitionBase) == s;
+    if (!has) return kNoRun;
+    return next(p, s);
+  }
+  // First record of state p's epsilon and flag transitions:
+  // has_epsilons_or_flags(p + 1) and next(p, 0).
+  TableIndex first_epsilon_or_flag(TableIndex p) const {
+    if (!any_epsilons_) return kNoRun;
+    const TableIndex x = p + 1;
+    bool has;
+    if (x < kTransitionBase) {
+      has = index_input(x) == 0;
+    } else {
+      const SymbolId in = input(x - kTransitionBase);
+      has = in == 0 || is_flag(in);
+    }
+    if (!has) return kNoRun;
+    return next(p, 0);
+  }
+  // True when record r belongs to an epsilon-and-flag run.
+  bool is_epsilon_or_flag(TableIndex r) const {
+    const SymbolId in = input(r);
+    return in == 0 || is_flag(in);
+  }
+
+  // Asks the processor to fetch what first_on(p, s) reads, or what is_final
+  // reads with `final`: a search that knows its next reads ahead of time
+  // lets them overlap instead of waiting for each in turn.
+  void prefetch(TableIndex p, SymbolId s, bool final) const {
+    const TableIndex x = final ? p : p + 1;
+    if (x < kTransitionBase) {
+      const TableIndex i = final ? x : x + s;
+      if (i < index_size_) {
+        __builtin_prefetch(index_ + size_t(i) * INDEX_RECORD_SIZE);
+      }
+    } else {
+      prefetch_record(x - kTransitionBase);
+    }
+  }
+  void prefetch_record(TableIndex r) const {
+    if (r < transition_size_) {
+      __builtin_prefetch(transitions_ + size_t(r) * TRANSITION_RECORD_SIZE);
+    }
+  }
+
+  // next(p, s): where the primitives start reading p's run on s, whether
+  // or not p has one.
+  TableIndex run_start(TableIndex p, SymbolId s) const { return next(p, s); }
+
+  // The single label of a state whose transitions start in the transition
+  // table (every state position p with p + 1 at or above the offset): the
+  // primitives see transitions there on this one input symbol only.
+  // NO_SYMBOL for a state that keeps its transitions in the index table.
+  SymbolId only_label(TableIndex p) const {
+    const TableIndex x = p + 1;
+    if (x < kTransitionBase) return NO_SYMBOL;
+    return input(x - kTransitionBase);
+  }
+
+ private:
+  TableIndex next(TableIndex p, SymbolId s) const {
+    if (p < kTransitionBase) {
+      // An empty slot's NO_POSITION wraps into the upper half, where nothing
+      // matches.
+      return index_target(p + 1 + s) - kTransitionBase;
+    }
+    return p - kTransitionBase + 1;
+  }
+
+  const char* index_ = nullptr;
+  TableIndex index_size_ = 0;
+  const char* transitions_ = nullptr;
+  TableIndex transition_size_ = 0;
+  std::vector<FlagDiacriticOperation> operations_;  // by symbol
+  bool any_epsilons_ = true;
+};
+
+}  // namespace search
+}  // namespace velk_ol
+
+#endif  // VELK_SEARCH_TABLE_READER_H
