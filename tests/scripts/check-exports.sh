@@ -11,6 +11,9 @@ must_export=(
   "velk_ol::Speller::correct[abi:cxx11](char*, int, float, float, float)"
   "velk_ol::Speller::Speller(velk_ol::Transducer*, velk_ol::Transducer*)"
   "velk_ol::Transducer::lookup[abi:cxx11](char*)"
+  "velk_ol::Transducer::lookup[abi:cxx11](char*, unsigned long, bool*)"
+  "velk_ol::Speller::analyse[abi:cxx11](char*, int, unsigned long, bool*)"
+  "velk_ol::ZVelkTreller::set_analysis_limit(unsigned long)"
   "velk_ol::Transducer::Transducer(char*, unsigned long)"
   "velk_ol::Transducer::Transducer(char const*, unsigned long, velk_ol::TableStorage)"
   "velk_ol::read_symbol_strings[abi:cxx11](char**, char const*, unsigned short)"
@@ -36,6 +39,7 @@ must_not_export=(
   "velk_ol::ArchiveBytes"
   "velk_ol::format::"
   "velk_ol::Transducer::Transducer(char**, char const*, velk_ol::TableStorage)"
+  "velk_ol::search::"
   "validate_automaton_id"
 )
 for s in "${must_export[@]}"; do
