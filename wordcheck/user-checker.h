@@ -46,7 +46,7 @@ class UserChecker : public WordChecker {
     session_.Accept(PlainApostrophes(word));
   }
 
-  bool Spell(const std::string& word) override { return top_.Spell(word); }
+  bool Spell(const std::string& word) override;
   std::vector<Suggestion> Suggest(const std::string& word) override {
     return top_.Suggest(word);
   }
