@@ -77,7 +77,9 @@ const char kErrmodelOptions[] =
     "  --weights-file FILE   name=value lines with the settings above\n"
     "                        (names without the dashes); options override it\n"
     "  --save-weights FILE   write the settings in force, trained weights\n"
-    "                        included, as such a file\n";
+    "                        included, as such a file\n"
+    "  Every weight W, here and in a settings file, is a number from 0 to\n"
+    "  1000000.\n";
 
 const char kHunspellOptions[] =
     "  --counts FILE         word<TAB>count lines: forms weigh "
@@ -102,7 +104,8 @@ const char kHunspellOptions[] =
     "                        (default 0.5)\n"
     "  --id ID --locale L --title T --description D --version V --date D\n"
     "  --producer P          index.xml metadata; the locale defaults to the\n"
-    "                        affix file's name (de_DE.aff: de-DE)\n";
+    "                        affix file's name (de_DE.aff: de-DE)\n"
+    "  Every weight W is a number from 0 to 1000000.\n";
 
 const char kMetadataOptions[] =
     "  --id ID               automaton id (default 'default')\n"
@@ -269,13 +272,15 @@ double missing_count(const Parsed& p) {
   return c;
 }
 
-// A weight option's value, or `fallback` when it is not given.
+// A weight option's value (0 to kMaxWeightSetting), or `fallback` when it
+// is not given.
 double weight_option(const Parsed& p, const std::string& name,
                      double fallback) {
   if (!p.has(name)) return fallback;
   double w;
-  if (!parse_number(p.get(name), &w) || w < 0)
-    throw UsageError(name + " needs a non-negative number");
+  std::string why;
+  if (!parse_weight_setting(p.get(name), &w, &why))
+    throw UsageError(name + ": " + why);
   return w;
 }
 
@@ -320,9 +325,11 @@ LexiconOptions lexicon_options(const Parsed& p) {
   return o;
 }
 
-// Error-model settings: the settings file first, then the options.
-ErrorModelOptions errmodel_options(const Parsed& p,
-                                   const std::string* lexicon_bytes) {
+// Error-model settings: the settings file first, then the options, and
+// --alphabet; all read before anything is built, so that a bad one is
+// refused at once. The alphabet of --alphabet-from or of the lexicon and the
+// trained weights come later (add_alphabet_and_training).
+ErrorModelOptions errmodel_settings(const Parsed& p) {
   ErrorModelOptions o;
   if (p.has("--weights-file")) {
     std::string f = p.get("--weights-file");
@@ -336,21 +343,30 @@ ErrorModelOptions errmodel_options(const Parsed& p,
     std::string s = p.get("--alphabet");
     if (!valid_utf8(s)) throw UsageError("--alphabet is not valid UTF-8");
     o.alphabet = alphabet_of_string(s);
+  }
+  return o;
+}
+
+// The alphabet when --alphabet did not give it (from --alphabet-from, else
+// from `lexicon_bytes` when not null), and the weights of --train.
+void add_alphabet_and_training(const Parsed& p,
+                               const std::string* lexicon_bytes,
+                               ErrorModelOptions* o) {
+  if (p.has("--alphabet")) {
   } else if (p.has("--alphabet-from")) {
     std::string f = p.get("--alphabet-from");
-    o.alphabet = alphabet_of_lexicon(read_file(f), f);
+    o->alphabet = alphabet_of_lexicon(read_file(f), f);
   } else if (lexicon_bytes) {
-    o.alphabet = alphabet_of_lexicon(*lexicon_bytes, "lexicon");
+    o->alphabet = alphabet_of_lexicon(*lexicon_bytes, "lexicon");
   } else {
     throw UsageError("errmodel needs --alphabet or --alphabet-from");
   }
-  if (o.alphabet.empty()) throw BuildError("the alphabet is empty");
+  if (o->alphabet.empty()) throw BuildError("the alphabet is empty");
   if (p.has("--train")) {
     std::string f = p.get("--train");
-    o.trained_weights = train_edit_weights(read_file(f), f, o.alphabet);
-    o.trained = true;
+    o->trained_weights = train_edit_weights(read_file(f), f, o->alphabet);
+    o->trained = true;
   }
-  return o;
 }
 
 SpellerMetadata metadata(const Parsed& p) {
@@ -415,10 +431,13 @@ void check_error_model_size(const Parsed& p, const ErrorModelOptions& eo,
            " or fewer edits\n";
 }
 
-std::string build_errmodel_bytes(const Parsed& p, const std::string* lexicon,
+// Builds the model of `eo` (errmodel_settings) over the alphabet and with
+// the training that add_alphabet_and_training adds.
+std::string build_errmodel_bytes(const Parsed& p, ErrorModelOptions eo,
+                                 const std::string* lexicon,
                                  const char* command, Progress* progress,
                                  std::ostream& err, WriteStats* stats) {
-  ErrorModelOptions eo = errmodel_options(p, lexicon);
+  add_alphabet_and_training(p, lexicon, &eo);
   check_error_model_size(p, eo, command, err);
   Automaton m = build_error_model(eo, progress);
   if (p.has("--save-weights"))
@@ -453,8 +472,8 @@ int command_errmodel(const Parsed& p, Context& c) {
   std::string out = output_of(p, "errmodel");
   Progress progress(c.show_progress);
   WriteStats st;
-  std::string bytes =
-      build_errmodel_bytes(p, nullptr, "errmodel", &progress, c.err, &st);
+  std::string bytes = build_errmodel_bytes(p, errmodel_settings(p), nullptr,
+                                           "errmodel", &progress, c.err, &st);
   velk_tools::WriteFileSafely(out, bytes);
   c.err << summary("errmodel", st, seconds_since(t0), out) << "\n";
   return velk_tools::kExitSuccess;
@@ -538,13 +557,14 @@ int command_speller(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "speller");
   SpellerMetadata m = metadata(p);
+  const ErrorModelOptions settings = errmodel_settings(p);
   Progress progress(c.show_progress);
   WriteStats ls, es;
   std::string lex = build_lexicon_bytes(p, &progress, &ls);
   const double lexicon_seconds = seconds_since(t0);
   auto t1 = std::chrono::steady_clock::now();
   std::string em =
-      build_errmodel_bytes(p, &lex, "speller", &progress, c.err, &es);
+      build_errmodel_bytes(p, settings, &lex, "speller", &progress, c.err, &es);
   const double errmodel_seconds = seconds_since(t1);
   m.acceptor_description = "lexicon from " + p.positional[0];
   m.errmodel_description = "edit-distance error model";

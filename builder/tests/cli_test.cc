@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "exit-status.h"
 #include "fst-bridge.h"
@@ -70,7 +72,11 @@ TEST(Cli, UsageErrorsExitWithTwo) {
        "--counts, --weights and --analyses exclude each other"},
       {{"errmodel", "-o", "x"}, "errmodel needs --alphabet or --alphabet-from"},
       {{"errmodel", "-o", "x", "--alphabet", "ab", "--edits", "9"},
-       "--edits: edits must be a whole number from 1 to 5"},
+       "--edits: expects a whole number from 1 to 5, got '9'"},
+      {{"errmodel", "-o", "x", "--alphabet", "ab", "--edits", "2.0"},
+       "--edits: expects a whole number from 1 to 5, got '2.0'"},
+      {{"errmodel", "-o", "x", "--alphabet", "ab", "--keyboard", "dvorak"},
+       "--keyboard: expects qwerty or none, got 'dvorak'"},
       {{"archive", "-o", "x"}, "archive needs --acceptor FILE"},
       {{"speller", "w", "-o", "x", "--id", "a.b"},
        "--id must not contain '.' or '/'"},
@@ -101,11 +107,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
       {{"hunspell", "a.aff", "a.dic", "-o", "x", "--threads", "2.0"},
        "--threads: expects a whole number from 1 to 64, got '2.0'"},
       {{"hunspell", "a.aff", "a.dic", "-o", "x", "--edits", "9"},
-       "--edits: edits must be a whole number from 1 to 5"},
-      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--affix-weight", "-1"},
-       "--affix-weight needs a non-negative number"},
-      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--rep-weight", "1e999"},
-       "--rep-weight needs a non-negative number"},
+       "--edits: expects a whole number from 1 to 5, got '9'"},
       {{"hunspell", "a.aff", "a.dic", "-o", "x", "--missing-count", "0"},
        "--missing-count needs a positive number"},
       {{"hunspell", "a.aff", "a.dic", "-o", "x", "--id", "a.b"},
@@ -118,6 +120,71 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     if (c.args.empty() || c.args[0] != "hunspell") continue;
     EXPECT_EQ(r.err, "velk-build hunspell: " + c.message +
                          "\ntry 'velk-build hunspell --help'\n");
+  }
+}
+
+// Every weight option of errmodel and hunspell takes a number from 0 to
+// kMaxWeightSetting and refuses anything else as a usage error: 1e300 would
+// turn into an infinite weight in the format's floats.
+TEST(Cli, WeightOptionsTakeAFiniteRange) {
+  const std::vector<std::string> edit_weights = {"--insertion",
+                                                 "--deletion",
+                                                 "--substitution",
+                                                 "--transposition",
+                                                 "--keyboard-substitution",
+                                                 "--case-substitution",
+                                                 "--first-letter"};
+  std::vector<std::pair<std::string, std::string>> options;  // command, option
+  for (const std::string& o : edit_weights) {
+    options.emplace_back("errmodel", o);
+    options.emplace_back("speller", o);
+    options.emplace_back("hunspell", o);
+  }
+  for (const char* o : {"--doubling", "--undoubling"})
+    options.emplace_back("errmodel", o);
+  for (const char* o : {"--affix-weight", "--compound-weight", "--break-weight",
+                        "--rep-weight", "--map-weight", "--try-weight"})
+    options.emplace_back("hunspell", o);
+  const std::string range = "expects a number from 0 to 1000000, got '";
+  for (const auto& [command, option] : options) {
+    std::vector<std::string> args = {command};
+    if (command == "errmodel") args.insert(args.end(), {"--alphabet", "ab"});
+    if (command == "speller") args.push_back("w.txt");
+    if (command == "hunspell") args.insert(args.end(), {"a.aff", "a.dic"});
+    args.insert(args.end(), {"-o", "never-written", option});
+    for (const char* value : {"1e300", "1000000.5", "-1", "-0.5", "inf", "nan",
+                              "1e999", "3x", ""}) {
+      std::vector<std::string> with_value = args;
+      with_value.push_back(value);
+      Outcome r = run(with_value);
+      EXPECT_EQ(r.status, 2) << command << " " << option << " " << value;
+      EXPECT_EQ(r.err, "velk-build " + command + ": " + option + ": " + range +
+                           value + "'\ntry 'velk-build " + command +
+                           " --help'\n");
+      EXPECT_FALSE(exists("never-written"));
+    }
+  }
+}
+
+// The weights the range allows reach the model as they are: 0 and the
+// largest, with every arc finite.
+TEST(Cli, WeightsAtTheEndsOfTheRangeAreBuilt) {
+  TempDir dir;
+  for (const char* value : {"0", "1000000", "1e6"}) {
+    const std::string out = dir.file("em.velk");
+    Outcome r = run({"errmodel", "--alphabet", "ab", "--edits", "1",
+                     "--insertion", value, "--deletion", value, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Automaton a = automaton_from_optimized_lookup(slurp(out), "em");
+    for (const State& state : a.states)
+      for (const Arc& arc : state.arcs)
+        EXPECT_TRUE(std::isfinite(arc.weight)) << value;
+    // From the start state, the one arc that writes "a" reading nothing.
+    float insertion = -1;
+    for (const Arc& arc : a.states[0].arcs)
+      if (arc.input == 0 && a.symbols[arc.output] == "a")
+        insertion = arc.weight;
+    EXPECT_EQ(insertion, std::stof(value)) << value;
   }
 }
 
