@@ -94,7 +94,10 @@ const char kHunspellOptions[] =
     "                        2, at most 64; each holds one first letter's "
     "forms)\n"
     "  --no-errmodel         a speller of the lexicon alone\n"
-    "  --edits K             at most K edits (default 2, at most 5)\n"
+    "  --edits K             at most K edits (default 2, at most 5; from 3 "
+    "on,\n"
+    "                        searches take much longer)\n"
+    "  --force               build an error model larger than the size cap\n"
     "  --insertion W --deletion W --substitution W --transposition W\n"
     "  --keyboard-substitution W --case-substitution W --first-letter W\n"
     "                        edit weights, as for 'velk-build errmodel'\n"
@@ -166,7 +169,8 @@ const std::set<std::string> kHunspellValued{
     "--counts",          "--missing-count", "--affix-weight",
     "--compound-weight", "--break-weight",  "--threads",
     "--rep-weight",      "--map-weight",    "--try-weight"};
-const std::set<std::string> kHunspellFlags{"--no-analyses", "--no-errmodel"};
+const std::set<std::string> kHunspellFlags{"--no-analyses", "--no-errmodel",
+                                           "--force"};
 const std::set<std::string> kMetadataValued{
     "--id",      "--locale", "--title",   "--description",
     "--version", "--date",   "--producer"};
@@ -404,31 +408,11 @@ std::string build_lexicon_bytes(const Parsed& p, Progress* progress,
   return bytes;
 }
 
-std::string megabytes(uint64_t bytes) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f MB", double(bytes) / 1e6);
-  return buf;
-}
-
-// Refuses a model past the size cap unless --force; warns, once, that more
-// than two edits slow every search.
-void check_error_model_size(const Parsed& p, const ErrorModelOptions& eo,
-                            const char* command, std::ostream& err) {
-  const ErrorModelSize size = estimate_error_model_size(eo);
-  if (size.bytes > kMaxErrorModelBytes && !p.flags.count("--force"))
-    throw BuildError(
-        "an error model of " + std::to_string(eo.alphabet.size()) +
-        " symbols and " + std::to_string(eo.edits) + " edits would have " +
-        std::to_string(size.arcs) + " arcs, about " + megabytes(size.bytes) +
-        " on disk and " + megabytes(size.memory_bytes) +
-        " of memory to build, more than the " + megabytes(kMaxErrorModelBytes) +
-        " cap; use fewer --edits or a smaller alphabet, or --force");
-  if (eo.edits >= kSlowEdits)
-    err << "velk-build " << command << ": warning: with " << eo.edits
-        << " edits a suggestion search takes many times longer, and under the"
-           " speller's default time cutoff it may stop before it finds the"
-           " best suggestions; try a longer --time-cutoff with velk-speller,"
-           " or fewer edits\n";
+// The warning of slow_edits_warning, if any, on `err`.
+void warn_of_slow_edits(int edits, const char* command, std::ostream& err) {
+  const std::string warning = slow_edits_warning(edits);
+  if (!warning.empty())
+    err << "velk-build " << command << ": warning: " << warning << "\n";
 }
 
 // Builds the model of `eo` (errmodel_settings) over the alphabet and with
@@ -438,7 +422,8 @@ std::string build_errmodel_bytes(const Parsed& p, ErrorModelOptions eo,
                                  const char* command, Progress* progress,
                                  std::ostream& err, WriteStats* stats) {
   add_alphabet_and_training(p, lexicon, &eo);
-  check_error_model_size(p, eo, command, err);
+  check_error_model_size(eo, p.flags.count("--force") != 0);
+  warn_of_slow_edits(eo.edits, command, err);
   Automaton m = build_error_model(eo, progress);
   if (p.has("--save-weights"))
     velk_tools::WriteFileSafely(p.get("--save-weights"),
@@ -603,6 +588,7 @@ HunspellSpellerSettings hunspell_settings(const Parsed& p) {
   es.rep_weight = weight_option(p, "--rep-weight", es.rep_weight);
   es.map_weight = weight_option(p, "--map-weight", es.map_weight);
   es.try_rank_weight = weight_option(p, "--try-weight", es.try_rank_weight);
+  es.force = p.flags.count("--force") != 0;
   s.with_errmodel = !p.flags.count("--no-errmodel");
   return s;
 }
@@ -611,6 +597,8 @@ int command_hunspell(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "hunspell");
   const HunspellSpellerSettings settings = hunspell_settings(p);
+  if (settings.with_errmodel)
+    warn_of_slow_edits(settings.errmodel.edits, "hunspell", c.err);
   Progress progress(c.show_progress);
   const HunspellSpeller speller = build_hunspell_speller(settings, &progress);
   velk_tools::WriteFileSafely(out, speller.archive);

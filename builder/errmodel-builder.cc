@@ -326,6 +326,15 @@ ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
     size.states += 1;
     size.arcs += (n + 1) + edit_arcs;
   }
+  // A rewrite is a chain per level (and one more from the start state of
+  // the first letter): an arc per position, a state between each two.
+  const uint64_t chains = k + (o.weights.first_letter > 0 && k > 0 ? 1 : 0);
+  for (const Rewrite& r : o.rewrites) {
+    const uint64_t length = std::max(r.from.size(), r.to.size());
+    if (length == 0) continue;
+    size.states += chains * (length - 1);
+    size.arcs += chains * length;
+  }
   constexpr uint64_t kBytesPerArc = 16;
   constexpr uint64_t kBytesPerState = 8;
   constexpr uint64_t kBytesPerSymbol = 24;  // its text and index slots
@@ -335,6 +344,37 @@ ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
                n * kBytesPerSymbol + kFixedBytes;
   size.memory_bytes = size.bytes * kMemoryPerFileByte;
   return size;
+}
+
+namespace {
+
+std::string megabytes(uint64_t bytes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f MB", double(bytes) / 1e6);
+  return buf;
+}
+
+}  // namespace
+
+void check_error_model_size(const ErrorModelOptions& o, bool force) {
+  const ErrorModelSize size = estimate_error_model_size(o);
+  if (size.bytes <= kMaxErrorModelBytes || force) return;
+  throw BuildError(
+      "an error model of " + std::to_string(o.alphabet.size()) +
+      " symbols and " + std::to_string(o.edits) + " edits would have " +
+      std::to_string(size.arcs) + " arcs, about " + megabytes(size.bytes) +
+      " on disk and " + megabytes(size.memory_bytes) +
+      " of memory to build, more than the " + megabytes(kMaxErrorModelBytes) +
+      " cap; use fewer --edits or a smaller alphabet, or --force");
+}
+
+std::string slow_edits_warning(int edits) {
+  if (edits < kSlowEdits) return "";
+  return "with " + std::to_string(edits) +
+         " edits a suggestion search takes many times longer, and under the"
+         " speller's default time cutoff it may stop before it finds the"
+         " best suggestions; try a longer --time-cutoff with velk-speller,"
+         " or fewer edits";
 }
 
 Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {

@@ -119,6 +119,14 @@ struct ErrorModelOptions {
 
 ErrorModelSize estimate_error_model_size(const ErrorModelOptions& options);
 
+// Refuses, with a BuildError that gives the estimate and the cap, a model
+// estimated at more than kMaxErrorModelBytes, unless `force` (--force).
+void check_error_model_size(const ErrorModelOptions& options, bool force);
+
+// The warning for kSlowEdits or more edits, one line without the program's
+// name and without a line feed; "" for fewer edits.
+std::string slow_edits_warning(int edits);
+
 // The symbols of a lexicon's input side that can be letters of words:
 // ordinary symbols only (no epsilon, flags or reserved "@...@" symbols), in
 // symbol-table order.

@@ -371,55 +371,122 @@ TEST(Cli, DoubleDashEndsTheOptions) {
   ASSERT_EQ(chdir(cwd), 0);
 }
 
+// `count` distinct CJK ideographs, three bytes each.
+std::string ideographs(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    char32_t c = 0x4E00 + i;
+    text += char(0xE0 | (c >> 12));
+    text += char(0x80 | ((c >> 6) & 0x3F));
+    text += char(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+// 1,500 symbols at 4 edits come to about 18 million arcs, past the cap.
+const int kTooManySymbols = 1500;
+
 TEST(Cli, ErrorModelsPastTheSizeCapNeedForce) {
   TempDir dir;
-  std::string alphabet;  // 1,500 symbols: about 90 million arcs at 4 edits
-  for (int i = 0; i < 1500; ++i) {
-    char32_t c = 0x4E00 + i;  // CJK ideographs, three bytes each
-    alphabet += char(0xE0 | (c >> 12));
-    alphabet += char(0x80 | ((c >> 6) & 0x3F));
-    alphabet += char(0x80 | (c & 0x3F));
+  const std::string alphabet = ideographs(kTooManySymbols);
+  const std::string out = dir.file("out");
+  // The hunspell command learns the alphabet from TRY (before the lexicon
+  // is built) and from the lexicon's letters (after).
+  const std::string big_try =
+      dir.write("try.aff", "SET UTF-8\nTRY " + alphabet + "\n");
+  std::string many_letters = std::to_string(kTooManySymbols) + "\n";
+  for (size_t i = 0; i < alphabet.size(); i += 3)
+    many_letters += alphabet.substr(i, 3) + "\n";
+  const std::string big_dic = dir.write("letters.dic", many_letters);
+  const std::string aff = dir.write("t.aff", kAff);
+  const std::string dic = dir.write("t.dic", kDic);
+  const struct {
+    std::vector<std::string> args;
+    const char* command;
+    int symbols;  // in the message
+  } cases[] = {
+      {{"errmodel", "--alphabet", alphabet, "--edits", "4"},
+       "errmodel",
+       kTooManySymbols},
+      // Refused before the lexicon is built: over TRY's letters alone, not
+      // with the lexicon's seven (c, a, t, s, d, o, g).
+      {{"hunspell", big_try, dic, "--edits", "4"}, "hunspell", kTooManySymbols},
+      // Refused once the lexicon is built: its letters and the hyphen of
+      // the default BREAK joins.
+      {{"hunspell", aff, big_dic, "--edits", "4"},
+       "hunspell",
+       kTooManySymbols + 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", out});
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 1);
+    const std::string head =
+        std::string("velk-build ") + c.command + ": an error model of " +
+        std::to_string(c.symbols) + " symbols and 4 edits would have ";
+    // After the warning that 4 edits slow searches down.
+    EXPECT_NE(r.err.find(head), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cap; use fewer --edits or a smaller alphabet, or "
+                         "--force\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists(out));
   }
-  const std::string out = dir.file("em.velk");
-  Outcome r =
-      run({"errmodel", "--alphabet", alphabet, "--edits", "4", "-o", out});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("velk-build errmodel: an error model of 1500 symbols "
-                        "and 4 edits would have ",
-                        0),
-            0u)
-      << r.err;
-  EXPECT_NE(r.err.find("cap; use fewer --edits or a smaller alphabet, or "
-                       "--force\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(exists(out));
   // Below the cap nothing is said, and --force is accepted.
-  Outcome small = run({"errmodel", "--alphabet", "abc", "--force", "-o", out});
-  EXPECT_EQ(small.status, 0) << small.err;
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"errmodel", "--alphabet", "abc"},
+        std::vector<std::string>{"hunspell", aff, dic}}) {
+    args.insert(args.end(), {"--force", "-o", out});
+    Outcome small = run(args);
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(small.err.find("cap"), std::string::npos) << small.err;
+  }
 }
 
 TEST(Cli, ThreeOrMoreEditsWarnThatSearchesSlowDown) {
   TempDir dir;
-  const std::string out = dir.file("em.velk");
-  for (int edits : {1, 2, 3, 5}) {
-    Outcome r = run({"errmodel", "--alphabet", "abc", "--edits",
-                     std::to_string(edits), "-o", out});
+  const std::string out = dir.file("out");
+  const std::string aff = dir.write("t.aff", kAff);
+  const std::string dic = dir.write("t.dic", kDic);
+  const std::string settings = dir.write("s.conf", "edits = 4\n");
+  const std::string words = dir.write("w.txt", "cat\n");
+  const struct {
+    std::vector<std::string> args;
+    int edits;  // the warning's, 0 for none
+  } cases[] = {
+      {{"errmodel", "--alphabet", "abc", "--edits", "1"}, 0},
+      {{"errmodel", "--alphabet", "abc", "--edits", "2"}, 0},
+      {{"errmodel", "--alphabet", "abc", "--edits", "3"}, 3},
+      {{"errmodel", "--alphabet", "abc", "--edits", "5"}, 5},
+      {{"speller", words, "--weights-file", settings}, 4},
+      {{"hunspell", aff, dic}, 0},
+      {{"hunspell", aff, dic, "--edits", "2"}, 0},
+      {{"hunspell", aff, dic, "--edits", "3"}, 3},
+      {{"hunspell", aff, dic, "--edits", "4"}, 4},
+      // Without an error model the edits mean nothing.
+      {{"hunspell", aff, dic, "--edits", "4", "--no-errmodel"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", out});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Outcome r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const bool warned =
-        r.err.find("velk-build errmodel: warning: with " +
-                   std::to_string(edits) +
-                   " edits a suggestion search takes many times longer") !=
-        std::string::npos;
-    EXPECT_EQ(warned, edits >= 3) << r.err;
+    const std::string warning =
+        "velk-build " + args[0] + ": warning: with " + std::to_string(c.edits) +
+        " edits a suggestion search takes many times longer, and under the "
+        "speller's default time cutoff it may stop before it finds the best "
+        "suggestions; try a longer --time-cutoff with velk-speller, or fewer "
+        "edits\n";
+    if (c.edits == 0) {
+      EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    } else {
+      // Once, first.
+      EXPECT_EQ(r.err.rfind(warning, 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find("warning", warning.size()), std::string::npos);
+    }
   }
-  std::string settings = dir.write("s.conf", "edits = 4\n");
-  std::string words = dir.write("w.txt", "cat\n");
-  Outcome from_file = run({"speller", words, "--weights-file", settings, "-o",
-                           dir.file("s.zvelk")});
-  EXPECT_NE(from_file.err.find("velk-build speller: warning: with 4 edits"),
-            std::string::npos)
-      << from_file.err;
 }
 
 // The speller summary gives each step its own time: a large word list with a
