@@ -70,13 +70,23 @@ TEST(ErrorModel, SizeEstimateCountsWhatIsBuilt) {
     std::string alphabet;
     int edits;
     double first_letter, doubling, undoubling;
+    std::vector<Rewrite> rewrites;
   };
+  // Rewrites as a Hunspell dictionary's REP and MAP make them: longer,
+  // shorter, of symbols outside the alphabet, and empty on one side.
+  const std::vector<Rewrite> rewrites = {{{"f"}, {"p", "h"}, 1.5},
+                                         {{"a", "b", "c"}, {"x"}, 1.0},
+                                         {{"s", "s"}, {"\xc3\x9f"}, 1.0},
+                                         {{"e"}, {}, 2.0},
+                                         {{}, {}, 1.0}};
   const Case cases[] = {
-      {"plain", "abc", 1, 0, -1, -1},
-      {"two edits", "abcdefgh", 2, 0, -1, -1},
-      {"first letter", "abcde", 2, 4, -1, -1},
-      {"doubling", "abcde", 3, 0, 2, -1},
-      {"everything", "abcdefghij", 5, 4, 2, 2},
+      {"plain", "abc", 1, 0, -1, -1, {}},
+      {"two edits", "abcdefgh", 2, 0, -1, -1, {}},
+      {"first letter", "abcde", 2, 4, -1, -1, {}},
+      {"doubling", "abcde", 3, 0, 2, -1, {}},
+      {"everything", "abcdefghij", 5, 4, 2, 2, {}},
+      {"rewrites", "abcdef", 2, 0, -1, -1, rewrites},
+      {"rewrites and the first letter", "abcdef", 3, 4, -1, -1, rewrites},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +94,7 @@ TEST(ErrorModel, SizeEstimateCountsWhatIsBuilt) {
     o.weights.first_letter = c.first_letter;
     o.weights.doubling = c.doubling;
     o.weights.undoubling = c.undoubling;
+    o.rewrites = c.rewrites;
     WriteStats st;
     std::string bytes = write_optimized_lookup(build_error_model(o), {}, &st);
     ErrorModelSize size = estimate_error_model_size(o);
