@@ -117,10 +117,9 @@ BENCHMARK(BM_CaseFoldingSpell);
 void RunMode(benchmark::State& state, bool pipe) {
   const std::string text = Text();
   FakeChecker speller = Speller();
-  CaseMapper mapper("en-US");
   Tokenizer tokenizer("en-US");
   Options options;
-  ModeContext context{&speller, &mapper, &tokenizer, &options};
+  ModeContext context{&speller, "en-US", &tokenizer, &options};
   for (auto _ : state) {
     std::istringstream in(text);
     std::ostringstream out;

@@ -3,6 +3,7 @@
 #ifndef VELK_BUILD_CLI_H
 #define VELK_BUILD_CLI_H
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,14 +12,12 @@ namespace velk_build {
 
 // Runs one subcommand: args[0] is the subcommand (lexicon, errmodel, att,
 // print, archive, speller). Data goes to `out` (print without -o), messages
-// and the one-line summary to `err`. Returns the exit status: 0 on success,
-// 1 on bad input (nothing written), 2 on bad usage.
-int run_velk_build(const std::vector<std::string>& args, std::ostream& out,
-                   std::ostream& err, bool show_progress = false);
-
-// Writes `bytes` to `path` through a temporary file and a rename, so that a
-// failure leaves no partial file; throws BuildError.
-void write_output_file(const std::string& path, const std::string& bytes);
+// and the one-line summary to `err`; `in` is not read (files are named). The
+// exit status follows exit-status.h: 1 on bad input or a failed write
+// (nothing written), 2 on bad usage.
+int RunVelkBuild(const std::vector<std::string>& args, std::istream& in,
+                 std::ostream& out, std::ostream& err,
+                 bool show_progress = false);
 
 }  // namespace velk_build
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <locale>
 #include <set>
 #include <unordered_map>
 
 #include "build-error.h"
 #include "fst-bridge.h"
+#include "numbers.h"
 #include "text-input.h"
 
 namespace velk_build {
@@ -20,64 +20,12 @@ const char kIdentity[] = "@_IDENTITY_SYMBOL_@";
 // Add-alpha smoothing of trained edit counts.
 constexpr double kTrainingSmoothing = 1.0;
 
-// UTF-8 <-> code point for case mapping; `s` holds one valid character.
-char32_t decode(const std::string& s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  size_t n = utf8_length(p[0]);
-  if (n == 0 || n != s.size()) return 0;
-  if (n == 1) return p[0];
-  char32_t c = p[0] & (0x7F >> n);
-  for (size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
-  return c;
-}
-
-std::string encode(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | c >> 6);
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | c >> 12);
-    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | c >> 18);
-    s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-// The other-case form of a one-character symbol, or "" when it has none.
-std::string other_case(const std::string& s) {
-  static const std::locale loc = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::exception&) {
-      return std::locale::classic();
-    }
-  }();
-  char32_t c = decode(s);
-  if (c == 0 || c > 0xFFFF) return "";
-  wchar_t w = static_cast<wchar_t>(c);
-  const auto& ct = std::use_facet<std::ctype<wchar_t>>(loc);
-  wchar_t o = ct.is(std::ctype_base::upper, w) ? ct.tolower(w) : ct.toupper(w);
-  if (o == w) return "";
-  return encode(static_cast<char32_t>(o));
-}
-
-bool parse_int(const std::string& v, int* out) {
-  double d;
-  if (!parse_number(v, &d) || d != std::floor(d) || std::fabs(d) > 1e6)
-    return false;
-  *out = static_cast<int>(d);
-  return true;
-}
-
 }  // namespace
+
+bool parse_weight_setting(const std::string& text, double* value,
+                          std::string* why) {
+  return velk_tools::ParseDecimal(text, 0.0, kMaxWeightSetting, value, why);
+}
 
 std::vector<std::string> alphabet_of_lexicon(const std::string& bytes,
                                              const std::string& file) {
@@ -105,18 +53,15 @@ std::vector<std::string> alphabet_of_string(const std::string& text) {
 bool set_error_model_setting(const std::string& name, const std::string& value,
                              ErrorModelOptions* options, std::string* why) {
   if (name == "edits") {
-    int k;
-    if (!parse_int(value, &k) || k < 1 || k > kMaxEdits) {
-      *why =
-          "edits must be a whole number from 1 to " + std::to_string(kMaxEdits);
+    uint64_t k = 0;
+    if (!velk_tools::ParseWholeNumber(value, 1, kMaxEdits, &k, why))
       return false;
-    }
-    options->edits = k;
+    options->edits = static_cast<int>(k);
     return true;
   }
   if (name == "keyboard") {
     if (value != "qwerty" && value != "none") {
-      *why = "unknown keyboard layout '" + value + "' (qwerty or none)";
+      *why = "expects qwerty or none, got '" + value + "'";
       return false;
     }
     options->keyboard = value == "none" ? "" : value;
@@ -127,10 +72,7 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     for (std::string& f : split_fields(name, ' '))
       if (!f.empty()) parts.push_back(f);
     double v;
-    if (!parse_number(value, &v) || v < 0) {
-      *why = name + " must be a non-negative number";
-      return false;
-    }
+    if (!parse_weight_setting(value, &v, why)) return false;
     TrainedWeights& t = options->trained_weights;
     const std::string& kind = parts[0];
     if (kind == "unseen" && parts.size() == 1) {
@@ -144,7 +86,7 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     } else if (kind == "deletion" && parts.size() == 2) {
       t.deletion[parts[1]] = v;
     } else {
-      *why = "unknown setting '" + name + "'";
+      *why = "unknown setting";
       return false;
     }
     options->trained = true;
@@ -162,14 +104,11 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
                  : name == "undoubling"            ? &w.undoubling
                                                    : nullptr;
   if (!slot) {
-    *why = "unknown setting '" + name + "'";
+    *why = "unknown setting";
     return false;
   }
   double v;
-  if (!parse_number(value, &v) || v < 0) {
-    *why = name + " must be a non-negative number";
-    return false;
-  }
+  if (!parse_weight_setting(value, &v, why)) return false;
   *slot = v;
   return true;
 }
@@ -188,12 +127,13 @@ void apply_settings_file(const std::string& text, const std::string& file,
     line = trim(line);
     if (line.empty()) continue;
     size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      throw BuildError(file, i + 1, "expected name=value");
+    const std::string name =
+        eq == std::string::npos ? "" : trim(line.substr(0, eq));
+    if (name.empty()) throw BuildError(file, i + 1, "expected name=value");
     std::string why;
-    if (!set_error_model_setting(trim(line.substr(0, eq)),
-                                 trim(line.substr(eq + 1)), options, &why))
-      throw BuildError(file, i + 1, why);
+    if (!set_error_model_setting(name, trim(line.substr(eq + 1)), options,
+                                 &why))
+      throw BuildError(file, i + 1, name + ": " + why);
   }
   // Without it every edit missing from the lists would be free.
   if (options->trained && !(options->trained_weights.unseen > 0))
@@ -369,7 +309,75 @@ std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
   return pairs;
 }
 
-Automaton build_error_model(const ErrorModelOptions& o) {
+ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
+  // The arcs build_error_model makes, counted the same way: per main state
+  // below the bound, one copy arc per symbol plus the identity's and the
+  // edit arcs; per symbol and level, the helper states' arcs.
+  const uint64_t n = o.alphabet.size();
+  const uint64_t k = static_cast<uint64_t>(std::max(o.edits, 0));
+  const uint64_t doubling = o.weights.doubling >= 0 ? 1 : 0;
+  const uint64_t undoubling = o.weights.undoubling >= 0 ? 1 : 0;
+  const uint64_t edit_arcs = n * (n + 3 + doubling + undoubling) + 1;
+  const uint64_t helper_arcs = n * (n + doubling + undoubling);
+  ErrorModelSize size;
+  size.states = (k + 1) + k * n * (2 + doubling + undoubling);
+  size.arcs = (k + 1) * (n + 1) + k * (edit_arcs + helper_arcs);
+  if (o.weights.first_letter > 0) {
+    size.states += 1;
+    size.arcs += (n + 1) + edit_arcs;
+  }
+  // A rewrite is a chain per level (and one more from the start state of
+  // the first letter): an arc per position, a state between each two.
+  const uint64_t chains = k + (o.weights.first_letter > 0 && k > 0 ? 1 : 0);
+  for (const Rewrite& r : o.rewrites) {
+    const uint64_t length = std::max(r.from.size(), r.to.size());
+    if (length == 0) continue;
+    size.states += chains * (length - 1);
+    size.arcs += chains * length;
+  }
+  constexpr uint64_t kBytesPerArc = 16;
+  constexpr uint64_t kBytesPerState = 8;
+  constexpr uint64_t kBytesPerSymbol = 24;  // its text and index slots
+  constexpr uint64_t kFixedBytes = 1024;    // header, reserved symbols
+  constexpr uint64_t kMemoryPerFileByte = 3;
+  size.bytes = size.arcs * kBytesPerArc + size.states * kBytesPerState +
+               n * kBytesPerSymbol + kFixedBytes;
+  size.memory_bytes = size.bytes * kMemoryPerFileByte;
+  return size;
+}
+
+namespace {
+
+std::string megabytes(uint64_t bytes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f MB", double(bytes) / 1e6);
+  return buf;
+}
+
+}  // namespace
+
+void check_error_model_size(const ErrorModelOptions& o, bool force) {
+  const ErrorModelSize size = estimate_error_model_size(o);
+  if (size.bytes <= kMaxErrorModelBytes || force) return;
+  throw BuildError(
+      "an error model of " + std::to_string(o.alphabet.size()) +
+      " symbols and " + std::to_string(o.edits) + " edits would have " +
+      std::to_string(size.arcs) + " arcs, about " + megabytes(size.bytes) +
+      " on disk and " + megabytes(size.memory_bytes) +
+      " of memory to build, more than the " + megabytes(kMaxErrorModelBytes) +
+      " cap; use fewer --edits or a smaller alphabet, or --force");
+}
+
+std::string slow_edits_warning(int edits) {
+  if (edits < kSlowEdits) return "";
+  return "with " + std::to_string(edits) +
+         " edits a suggestion search takes many times longer, and under the"
+         " speller's default time cutoff it may stop before it finds the"
+         " best suggestions; try a longer --time-cutoff with velk-speller,"
+         " or fewer edits";
+}
+
+Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   if (o.alphabet.empty()) throw BuildError("the error model needs an alphabet");
   if (o.edits < 1 || o.edits > kMaxEdits)
     throw BuildError("edits must be from 1 to " + std::to_string(kMaxEdits));
@@ -470,7 +478,9 @@ Automaton build_error_model(const ErrorModelOptions& o) {
     }
     arc(q, id, 0, r, (o.trained ? tw.unseen : w.deletion) + extra);
   };
+  if (progress) progress->phase("building the error model", size_t(K) + 1);
   for (int k = 0; k <= K; ++k) {
+    if (progress) progress->update(size_t(k));
     const uint32_t q = main[k];
     for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
     arc(q, id, id, q, 0.0);
@@ -491,6 +501,27 @@ Automaton build_error_model(const ErrorModelOptions& o) {
     arc(start, id, id, main[0], 0.0);
     edit_arcs(start, 0, w.first_letter);
   }
+  // Rewrites: a chain of states per rewrite and level, reading and writing
+  // the two strings position by position.
+  for (const Rewrite& r : o.rewrites) {
+    const size_t len = std::max(r.from.size(), r.to.size());
+    if (len == 0) continue;
+    for (int k = 0; k < K; ++k) {
+      std::vector<std::pair<uint32_t, double>> sources{{main[k], 0.0}};
+      if (first_letter && k == 0) sources.emplace_back(start, w.first_letter);
+      for (const auto& [q, extra] : sources) {
+        uint32_t from = q;
+        for (size_t i = 0; i < len; ++i) {
+          const uint32_t to = i + 1 == len ? main[k + 1] : m.add_state();
+          arc(from, i < r.from.size() ? m.symbol(r.from[i]) : 0,
+              i < r.to.size() ? m.symbol(r.to[i]) : 0, to,
+              i == 0 ? r.weight + extra : 0.0);
+          from = to;
+        }
+      }
+    }
+  }
+  if (progress) progress->update(size_t(K) + 1);
   return m;
 }
 

@@ -12,12 +12,14 @@
 #ifndef VELK_BUILD_ERRMODEL_BUILDER_H
 #define VELK_BUILD_ERRMODEL_BUILDER_H
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ol-writer.h"
+#include "progress.h"
 
 namespace velk_build {
 
@@ -25,6 +27,42 @@ namespace velk_build {
 // exponentially.
 constexpr int kMaxEdits = 5;
 constexpr int kDefaultEdits = 2;
+// From this many edits on, velk-build warns that searches slow down so much
+// that a time cutoff may end them before the best suggestions: with 4 edits
+// and the default cutoff, "recieve" got "Grecise, Grecize, crescive" from
+// the English list instead of "receive".
+constexpr int kSlowEdits = 3;
+
+// The largest model built without --force, estimated before building: the
+// arcs grow with the square of the alphabet times the edits (2,000 symbols
+// at 5 edits came to 600 MB on disk and 1.7 GB of memory; 5,000 ran out of
+// memory). 256 MB is about 17 million arcs, a thousand symbols at 4 edits,
+// far above what a spelling alphabet needs (English: about 60).
+constexpr uint64_t kMaxErrorModelBytes = 256u << 20;
+
+// Counted before building: states and arcs exactly; the bytes of the
+// written file at 16 bytes per arc (the writer's measure: 15.2 for 60
+// symbols at 2 edits, 15.0 for 2,000 at 5) plus the states, symbols and
+// header; the peak memory of building and writing at three times that (the
+// automaton, then the file image beside it).
+struct ErrorModelSize {
+  uint64_t states = 0;
+  uint64_t arcs = 0;
+  uint64_t bytes = 0;
+  uint64_t memory_bytes = 0;
+};
+
+// Every weight velk-build is given, as an option or a settings-file line, is
+// a number from 0 to this: e^-1,000,000 is no probability anyone means, and
+// the sums a search makes of such weights (a word's edits, its affixes, its
+// compound parts) stay finite in the format's 32-bit floats (at most about
+// 3.4e38), where 1e300 would turn into infinity.
+constexpr double kMaxWeightSetting = 1e6;
+
+// Reads such a weight; on failure returns false with `why` set to e.g.
+// "expects a number from 0 to 1000000, got '1e300'".
+bool parse_weight_setting(const std::string& text, double* value,
+                          std::string* why);
 
 // Weights of each kind of edit (tropical, -ln of a probability-like score).
 struct EditWeights {
@@ -60,6 +98,14 @@ struct TrainedWeights {
   size_t edits = 0;     // edits counted
 };
 
+// A rewrite of a string of symbols as another, as one edit: "ph" for "f".
+// Symbols outside the alphabet are added to the model.
+struct Rewrite {
+  std::vector<std::string> from;  // read from the word
+  std::vector<std::string> to;    // written for the lexicon
+  double weight = 0.0;
+};
+
 struct ErrorModelOptions {
   std::vector<std::string> alphabet;  // single symbols, no duplicates
   int edits = kDefaultEdits;
@@ -67,7 +113,19 @@ struct ErrorModelOptions {
   std::string keyboard;  // "" or "qwerty"
   bool trained = false;
   TrainedWeights trained_weights;
+  // Further edits (not part of a settings file).
+  std::vector<Rewrite> rewrites;
 };
+
+ErrorModelSize estimate_error_model_size(const ErrorModelOptions& options);
+
+// Refuses, with a BuildError that gives the estimate and the cap, a model
+// estimated at more than kMaxErrorModelBytes, unless `force` (--force).
+void check_error_model_size(const ErrorModelOptions& options, bool force);
+
+// The warning for kSlowEdits or more edits, one line without the program's
+// name and without a line feed; "" for fewer edits.
+std::string slow_edits_warning(int edits);
 
 // The symbols of a lexicon's input side that can be letters of words:
 // ordinary symbols only (no epsilon, flags or reserved "@...@" symbols), in
@@ -80,17 +138,19 @@ std::vector<std::string> alphabet_of_string(const std::string& text);
 
 // Sets one weight by name ("insertion", "deletion", "substitution",
 // "transposition", "keyboard-substitution", "case-substitution",
-// "first-letter", "doubling", "undoubling") or
-// "edits"; false for an unknown name or a bad value. A name made of an edit
-// kind and its symbols, separated by spaces ("substitution A B",
-// "insertion A", "deletion A", "transposition A B"), or "unseen", sets one
-// trained weight and makes the model a trained one.
+// "first-letter", "doubling", "undoubling"), "edits" (1 to kMaxEdits) or
+// "keyboard"; false for an unknown name or a bad value, with the reason in
+// `why` ("unknown setting", "expects a number from 0 to 1000000, got
+// '-1'"). A name made of an edit kind and its symbols, separated by spaces
+// ("substitution A B", "insertion A", "deletion A", "transposition A B"),
+// or "unseen", sets one trained weight and makes the model a trained one.
+// Every weight is read by parse_weight_setting.
 bool set_error_model_setting(const std::string& name, const std::string& value,
                              ErrorModelOptions* options, std::string* why);
 
 // Applies a settings file of name=value lines ("#" starts a comment);
-// throws BuildError("file:line: reason"), and BuildError when it lists
-// trained weights but no "unseen" weight.
+// throws BuildError("file:line: name: reason"), and BuildError when it
+// lists trained weights but no "unseen" weight.
 void apply_settings_file(const std::string& text, const std::string& file,
                          ErrorModelOptions* options);
 
@@ -115,9 +175,10 @@ TrainedWeights train_edit_weights(const std::string& text,
 std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
     const std::string& layout);
 
-// Builds the model. Throws BuildError for an empty alphabet or an edit
-// bound outside 1..kMaxEdits.
-Automaton build_error_model(const ErrorModelOptions& options);
+// Builds the model, drawing its progress on `progress` if given. Throws
+// BuildError for an empty alphabet or an edit bound outside 1..kMaxEdits.
+Automaton build_error_model(const ErrorModelOptions& options,
+                            Progress* progress = nullptr);
 
 }  // namespace velk_build
 

@@ -20,17 +20,6 @@ namespace velk_build {
 
 namespace {
 
-constexpr size_t kVelk3MagicBytes = 5;
-constexpr size_t kVelk3FixedBytes = 8;  // magic, length, 0 byte
-constexpr size_t kHeaderBytes = 56;
-
-uint32_t get_le(const std::string& b, size_t at, int width) {
-  uint32_t v = 0;
-  for (int i = width - 1; i >= 0; --i)
-    v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
 bool is_epsilon_name(const std::string& s) {
   return s == "@0@" || s == "@_EPSILON_SYMBOL_@" || s == "<eps>";
 }
@@ -43,29 +32,36 @@ std::string format_weight(float w) {
 
 }  // namespace
 
+namespace {
+
+// A format exception's message without its trailing newline.
+std::string reason_of(const velk_ol::TrellException& e) {
+  std::string why = e.message;
+  while (!why.empty() && why.back() == '\n') why.pop_back();
+  return why;
+}
+
+BuildError not_a_transducer(const std::string& file, const std::string& why) {
+  return BuildError(file + ": not an optimized-lookup transducer: " + why);
+}
+
+}  // namespace
+
 FileSymbols read_file_symbols(const std::string& bytes,
                               const std::string& file) {
-  auto fail = [&](const std::string& why) -> BuildError {
-    return BuildError(file + ": not an optimized-lookup transducer: " + why);
-  };
-  size_t at = 0;
-  if (bytes.compare(0, kVelk3MagicBytes, std::string("VELK\0", 5)) == 0) {
-    if (bytes.size() < kVelk3FixedBytes) throw fail("broken VELK3 header");
-    at = kVelk3FixedBytes + get_le(bytes, kVelk3MagicBytes, 2);
-  }
-  if (bytes.size() < at + kHeaderBytes) throw fail("header ends early");
+  // The library's bounded readers only read through the cursor.
+  char* cursor = const_cast<char*>(bytes.data());
+  const char* end = bytes.data() + bytes.size();
   FileSymbols fs;
-  fs.input_count = get_le(bytes, at, 2);
-  size_t count = get_le(bytes, at + 2, 2);
-  fs.weighted = get_le(bytes, at + 20, 4) != 0;
-  at += kHeaderBytes;
-  for (size_t k = 0; k < count; ++k) {
-    size_t end = bytes.find('\0', at);
-    if (end == std::string::npos) throw fail("symbol table ends early");
-    fs.names.push_back(k == 0 ? std::string() : bytes.substr(at, end - at));
-    at = end + 1;
+  try {
+    velk_ol::TransducerHeader header(&cursor, end);
+    fs.input_count = header.input_symbol_count();
+    fs.weighted = header.probe_flag(velk_ol::Weighted);
+    fs.names =
+        velk_ol::read_symbol_strings(&cursor, end, header.symbol_count());
+  } catch (const velk_ol::TrellException& e) {
+    throw not_a_transducer(file, reason_of(e));
   }
-  if (fs.names.empty()) fs.names.push_back("");
   return fs;
 }
 
@@ -122,14 +118,15 @@ fst::StdVectorFst fst_from_automaton(const Automaton& a) {
 Automaton automaton_from_optimized_lookup(const std::string& bytes,
                                           const std::string& file) {
   FileSymbols fs = read_file_symbols(bytes, file);
-  std::vector<char> buf(bytes.begin(), bytes.end());
+  // The tables stay in `bytes`, which outlives the transducer.
   std::unique_ptr<velk_ol::Transducer> t;
   try {
-    t.reset(new velk_ol::Transducer(buf.data(), buf.size()));
+    t.reset(new velk_ol::Transducer(bytes.data(), bytes.size(),
+                                    velk_ol::TablesInPlace));
   } catch (const velk_ol::TrellException& e) {
-    std::string why = e.message;
-    while (!why.empty() && why.back() == '\n') why.pop_back();
-    throw BuildError(file + ": not an optimized-lookup transducer: " + why);
+    throw not_a_transducer(file, reason_of(e));
+  } catch (const std::out_of_range& e) {
+    throw not_a_transducer(file, e.what());
   }
   Automaton a;
   a.symbols = fs.names;

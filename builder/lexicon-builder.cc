@@ -58,6 +58,14 @@ double parse_count(const std::string& field, const std::string& name,
   return c;
 }
 
+// The tab-separated fields of a word-list line, each without the blanks
+// around it, as every word-list tool reads them ("  hello  " is "hello").
+std::vector<std::string> split_word_fields(const std::string& line) {
+  std::vector<std::string> fields = split_fields(line);
+  for (std::string& f : fields) f = trim_white_space(f);
+  return fields;
+}
+
 void check_line(const std::string& line, const std::string& name, size_t no) {
   if (!valid_utf8(line)) throw BuildError(name, no, "line is not valid UTF-8");
   // Symbols are NUL-terminated in the transducer format.
@@ -164,10 +172,10 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
       throw BuildError("a frequency list goes with a plain word list only");
     CountTable table;
     for (size_t i = 0; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
+      const std::string line = trim_white_space(lines[i]);
       if (line.empty()) continue;
       check_line(line, name, i + 1);
-      auto f = split_fields(line);
+      auto f = split_word_fields(line);
       if (f.size() > 2 || (with_freqs && f.size() != 1))
         throw BuildError(name, i + 1,
                          with_freqs ? "expected one word, found a tab"
@@ -181,10 +189,10 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
     if (with_freqs) {
       std::vector<std::string> flines = split_lines(frequencies);
       for (size_t i = 0; i < flines.size(); ++i) {
-        const std::string& line = flines[i];
+        const std::string line = trim_white_space(flines[i]);
         if (line.empty()) continue;
         check_line(line, frequencies_name, i + 1);
-        auto f = split_fields(line);
+        auto f = split_word_fields(line);
         if (f.size() != 2 || f[0].empty())
           throw BuildError(frequencies_name, i + 1, "expected word<TAB>count");
         double c = parse_count(f[1], frequencies_name, i + 1);
@@ -197,11 +205,11 @@ std::vector<LexiconEntry> parse_word_list(const std::string& text,
     return entries;
   }
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+    const std::string line = trim_white_space(lines[i]);
     const size_t no = i + 1;
     if (line.empty()) continue;
     check_line(line, name, no);
-    auto f = split_fields(line);
+    auto f = split_word_fields(line);
     LexiconEntry e;
     switch (options.form) {
       case WordListForm::kPlain:
@@ -340,8 +348,11 @@ Automaton build_lexicon(const std::vector<LexiconEntry>& entries,
     }
   };
   if (progress) progress->phase("compiling parts", parts.size());
+  const size_t thread_limit =
+      options.max_threads ? std::min(options.max_threads, kMaxBuildThreads)
+                          : kMaxBuildThreads;
   const size_t nthreads = std::max<size_t>(
-      1, std::min<size_t>(kMaxBuildThreads,
+      1, std::min<size_t>(thread_limit,
                           std::min<size_t>(std::thread::hardware_concurrency(),
                                            parts.size())));
   std::vector<std::thread> threads;

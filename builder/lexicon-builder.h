@@ -31,6 +31,9 @@ struct LexiconOptions {
   std::string frequencies_path;
   std::vector<std::string> multichar;
   double missing_count = kDefaultMissingCount;
+  // Threads that compile parts at once (each holds its part's prefix tree);
+  // 0 for as many as help, up to the builder's own limit.
+  size_t max_threads = 0;
 };
 
 struct LexiconEntry {

@@ -19,21 +19,22 @@
 #include <limits>
 #include <stdexcept>
 
+#include "velk_ol/velk-ol-format.h"
+
 namespace velk_build {
 
 namespace {
 
-constexpr uint16_t kNoSymbol = 65535;
-constexpr uint32_t kNoPosition = 4294967295u;
-constexpr uint32_t kTransitionOffset = 2147483648u;  // 2^31
-// Symbol numbers must stay below kNoSymbol, and the symbol count fits 16 bits.
-constexpr size_t kMaxSymbols = 65534;
+using velk_ol::FINAL_TRANSITION_TARGET;
+using velk_ol::NO_POSITION;
+using velk_ol::NO_SYMBOL;
+using velk_ol::TRANSITION_TARGET_TABLE_START;
+
+// Symbol numbers stay below NO_SYMBOL, with one to spare for the symbols a
+// speller adds at run time; the count fits the header's 16 bits.
+constexpr size_t kMaxSymbols = NO_SYMBOL - 1;
 // Both tables are addressed below 2^31.
-constexpr size_t kMaxTableRecords = kTransitionOffset - 1;
-constexpr size_t kHeaderBytes = 56;
-constexpr size_t kIndexRecordBytes = 6;
-constexpr size_t kTransitionRecordBytes = 12;
-constexpr int kHeaderProperties = 9;
+constexpr size_t kMaxTableRecords = TRANSITION_TARGET_TABLE_START - 1;
 // First-fit packing probes at most this many free cells of a region before
 // later states stop probing that region (trades a little fill for speed).
 constexpr size_t kMaxProbesBeforeSkip = 512;
@@ -48,13 +49,14 @@ uint32_t float_bits(float f) {
   return bits;
 }
 
-void put16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xff));
-  out.push_back(static_cast<char>(v >> 8));
+// Little-endian fields at fixed offsets of a record or header.
+void put16(char* at, uint16_t v) {
+  at[0] = static_cast<char>(v & 0xff);
+  at[1] = static_cast<char>(v >> 8);
 }
 
-void put32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+void put32(char* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>(v >> (8 * i));
 }
 
 // Free-cell map of the index table with a "next free cell at or after i"
@@ -317,34 +319,44 @@ std::string write_optimized_lookup(const Automaton& a,
   if (trecords > kMaxTableRecords)
     throw std::invalid_argument("transition table too large");
   for (size_t q = 0; q < nstates; ++q)
-    if (!is_index[q]) position[q] = kTransitionOffset + block_start[q];
+    if (!is_index[q])
+      position[q] = TRANSITION_TARGET_TABLE_START + block_start[q];
 
   // Serialize.
+  using namespace velk_ol;  // the layout's offsets and sizes
   std::string out;
   size_t symbol_bytes = 0;
   for (uint32_t s : order) symbol_bytes += a.symbols[s].size() + 1;
-  out.reserve((options.velk3_header ? 32 : 0) + kHeaderBytes + symbol_bytes +
-              index_size * kIndexRecordBytes +
-              trecords * kTransitionRecordBytes);
+  out.reserve(VELK3_PAYLOAD_OFFSET + sizeof VELK3_TYPE_PROPERTY +
+              sizeof VELK3_TYPE_WEIGHTED + TRANSDUCER_HEADER_SIZE +
+              symbol_bytes + index_size * INDEX_RECORD_SIZE +
+              trecords * TRANSITION_RECORD_SIZE);
   if (options.velk3_header) {
-    static const char kTypeW[] = "type\0VELK_OLW";  // both NULs included below
-    static const char kType[] = "type\0VELK_OL";
-    const char* payload = options.weighted ? kTypeW : kType;
-    size_t len = options.weighted ? sizeof kTypeW : sizeof kType;
-    out.append("VELK", 4);
-    out.push_back('\0');
-    put16(out, static_cast<uint16_t>(len));
-    out.push_back('\0');
-    out.append(payload, len);
+    // One property: the type, with both strings' NULs.
+    std::string payload(VELK3_TYPE_PROPERTY, sizeof VELK3_TYPE_PROPERTY);
+    if (options.weighted)
+      payload.append(VELK3_TYPE_WEIGHTED, sizeof VELK3_TYPE_WEIGHTED);
+    else
+      payload.append(VELK3_TYPE_UNWEIGHTED, sizeof VELK3_TYPE_UNWEIGHTED);
+    char wrapper[VELK3_PAYLOAD_OFFSET] = {};
+    std::memcpy(wrapper, VELK3_MAGIC, VELK3_MAGIC_SIZE);
+    put16(wrapper + VELK3_LENGTH_OFFSET, static_cast<uint16_t>(payload.size()));
+    wrapper[VELK3_ZERO_OFFSET] = '\0';
+    out.append(wrapper, sizeof wrapper);
+    out.append(payload);
   }
-  put16(out, static_cast<uint16_t>(input_count));
-  put16(out, static_cast<uint16_t>(order.size()));
-  put32(out, static_cast<uint32_t>(index_size));
-  put32(out, static_cast<uint32_t>(trecords));
-  put32(out, 0);
-  put32(out, 0);
-  for (int i = 0; i < kHeaderProperties; ++i)
-    put32(out, i == 0 && options.weighted ? 1 : 0);
+  char header[TRANSDUCER_HEADER_SIZE] = {};
+  put16(header + HEADER_INPUT_SYMBOL_COUNT_OFFSET,
+        static_cast<uint16_t>(input_count));
+  put16(header + HEADER_SYMBOL_COUNT_OFFSET,
+        static_cast<uint16_t>(order.size()));
+  put32(header + HEADER_INDEX_TABLE_SIZE_OFFSET,
+        static_cast<uint32_t>(index_size));
+  put32(header + HEADER_TARGET_TABLE_SIZE_OFFSET,
+        static_cast<uint32_t>(trecords));
+  // The first property is Weighted; the others and the spare counts stay 0.
+  put32(header + HEADER_PROPERTIES_OFFSET, options.weighted ? 1 : 0);
+  out.append(header, sizeof header);
   for (uint32_t s : order) {
     out.append(a.symbols[s]);
     out.push_back('\0');
@@ -352,51 +364,48 @@ std::string write_optimized_lookup(const Automaton& a,
 
   // Index table.
   const size_t index_at = out.size();
-  out.resize(index_at + index_size * kIndexRecordBytes);
+  out.resize(index_at + index_size * INDEX_RECORD_SIZE);
   auto put_index = [&](size_t i, uint16_t in, uint32_t target) {
-    char* r = &out[index_at + i * kIndexRecordBytes];
-    r[0] = static_cast<char>(in & 0xff);
-    r[1] = static_cast<char>(in >> 8);
-    for (int b = 0; b < 4; ++b) r[2 + b] = static_cast<char>(target >> (8 * b));
+    char* r = &out[index_at + i * INDEX_RECORD_SIZE];
+    put16(r + INDEX_INPUT_OFFSET, in);
+    put32(r + INDEX_TARGET_OFFSET, target);
   };
-  for (size_t i = 0; i < index_size; ++i) put_index(i, kNoSymbol, kNoPosition);
+  for (size_t i = 0; i < index_size; ++i) put_index(i, NO_SYMBOL, NO_POSITION);
   for (uint32_t q : index_states) {
     const State& st = a.states[q];
     uint32_t p = position[q];
-    if (st.final) put_index(p, kNoSymbol, float_bits(st.final_weight));
+    if (st.final) put_index(p, NO_SYMBOL, float_bits(st.final_weight));
     int last = -1;
     for (uint32_t k = arc_begin[q]; k < arc_begin[q + 1]; ++k) {
       int g = group[st.arcs[sorted[k]].input];
       if (g == last) continue;
       last = g;
       uint32_t run = block_start[q] + (k - arc_begin[q]);
-      put_index(p + 1 + g, static_cast<uint16_t>(g), kTransitionOffset + run);
+      put_index(p + 1 + g, static_cast<uint16_t>(g),
+                TRANSITION_TARGET_TABLE_START + run);
     }
   }
 
   // Transition table.
   const size_t trans_at = out.size();
-  out.resize(trans_at + trecords * kTransitionRecordBytes);
+  out.resize(trans_at + trecords * TRANSITION_RECORD_SIZE);
   auto put_trans = [&](size_t i, uint16_t in, uint16_t o, uint32_t target,
                        uint32_t wbits) {
-    char* r = &out[trans_at + i * kTransitionRecordBytes];
-    r[0] = static_cast<char>(in & 0xff);
-    r[1] = static_cast<char>(in >> 8);
-    r[2] = static_cast<char>(o & 0xff);
-    r[3] = static_cast<char>(o >> 8);
-    for (int b = 0; b < 4; ++b) {
-      r[4 + b] = static_cast<char>(target >> (8 * b));
-      r[8 + b] = static_cast<char>(wbits >> (8 * b));
-    }
+    char* r = &out[trans_at + i * TRANSITION_RECORD_SIZE];
+    put16(r + TRANSITION_INPUT_OFFSET, in);
+    put16(r + TRANSITION_OUTPUT_OFFSET, o);
+    put32(r + TRANSITION_TARGET_OFFSET, target);
+    put32(r + TRANSITION_WEIGHT_OFFSET, wbits);
   };
   for (size_t i = 0; i < trecords; ++i)
-    put_trans(i, kNoSymbol, kNoSymbol, kNoPosition, 0);
+    put_trans(i, NO_SYMBOL, NO_SYMBOL, NO_POSITION, 0);
   for (size_t q = 0; q < nstates; ++q) {
     const State& st = a.states[q];
     size_t r = block_start[q];
     if (!is_index[q]) {
       if (st.final)
-        put_trans(r, kNoSymbol, kNoSymbol, 1, float_bits(st.final_weight));
+        put_trans(r, NO_SYMBOL, NO_SYMBOL, FINAL_TRANSITION_TARGET,
+                  float_bits(st.final_weight));
       ++r;
     } else if (st.arcs.empty()) {
       continue;

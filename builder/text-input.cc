@@ -7,51 +7,103 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 #include "build-error.h"
+#include "files.h"
+#include "utf8.h"
 
 namespace velk_build {
 
 size_t utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
+  return velk_tools::Utf8SequenceLength(lead);
 }
 
-bool valid_utf8(const std::string& s) {
+bool valid_utf8(const std::string& s) { return velk_tools::IsValidUtf8(s); }
+
+char32_t utf8_code_point(const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const size_t n = s.size();
-  for (size_t i = 0; i < n;) {
-    size_t len = utf8_length(p[i]);
-    if (len == 0 || i + len > n) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    if (len == 3) {
-      if (p[i] == 0xE0 && p[i + 1] < 0xA0) return false;   // overlong
-      if (p[i] == 0xED && p[i + 1] >= 0xA0) return false;  // surrogate
-    } else if (len == 4) {
-      if (p[i] == 0xF0 && p[i + 1] < 0x90) return false;   // overlong
-      if (p[i] == 0xF4 && p[i + 1] >= 0x90) return false;  // > U+10FFFF
-    }
-    i += len;
+  const size_t n = s.empty() ? 0 : utf8_length(p[0]);
+  if (n == 0 || n != s.size()) return 0;
+  if (n == 1) return p[0];
+  char32_t c = p[0] & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
+  return c;
+}
+
+std::string utf8_encode(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | c >> 6);
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | c >> 12);
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | c >> 18);
+    s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
   }
-  return true;
+  return s;
+}
+
+namespace {
+
+const std::ctype<wchar_t>& wide_ctype() {
+  static const std::locale loc = [] {
+    try {
+      return std::locale("C.UTF-8");
+    } catch (const std::exception&) {
+      return std::locale::classic();
+    }
+  }();
+  return std::use_facet<std::ctype<wchar_t>>(loc);
+}
+
+}  // namespace
+
+std::string other_case(const std::string& s) {
+  char32_t c = utf8_code_point(s);
+  if (c == 0 || c > 0xFFFF) return "";
+  wchar_t w = static_cast<wchar_t>(c);
+  const auto& ct = wide_ctype();
+  wchar_t o = ct.is(std::ctype_base::upper, w) ? ct.tolower(w) : ct.toupper(w);
+  if (o == w) return "";
+  return utf8_encode(static_cast<char32_t>(o));
+}
+
+bool is_upper_case(const std::string& s) {
+  char32_t c = utf8_code_point(s);
+  if (c == 0 || c > 0xFFFF) return false;
+  return wide_ctype().is(std::ctype_base::upper, static_cast<wchar_t>(c));
 }
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BuildError(path + ": cannot read: " + std::strerror(errno));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  try {
+    return velk_tools::ReadWholeFile(path);
+  } catch (const velk_tools::FileError& e) {
+    throw BuildError(e.what());
+  }
+}
+
+std::string trim_white_space(const std::string& text) {
+  // Not the tab, which separates fields.
+  const char* blanks = " \r\f\v";
+  size_t begin = text.find_first_not_of(blanks);
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(blanks);
+  return text.substr(begin, end - begin + 1);
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;
+  if (text.compare(0, 3, velk_tools::kByteOrderMark) == 0) at = 3;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();

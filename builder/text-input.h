@@ -17,12 +17,30 @@ bool valid_utf8(const std::string& s);
 // cannot start one.
 size_t utf8_length(unsigned char lead);
 
-// Reads a whole file; throws BuildError("FILE: cannot read: ...") when it
-// cannot be opened.
+// The code point of a string holding exactly one UTF-8 character, 0 for
+// anything else.
+char32_t utf8_code_point(const std::string& s);
+
+// The UTF-8 bytes of a code point.
+std::string utf8_encode(char32_t c);
+
+// Case of one-character strings (C.UTF-8 rules): the other-case form, or ""
+// when the character has none; and whether it is an upper-case letter.
+std::string other_case(const std::string& s);
+bool is_upper_case(const std::string& s);
+
+// Reads a whole file; throws BuildError("FILE: cannot read: REASON") when it
+// cannot be read, also for a directory and any other file that is neither a
+// regular file, a pipe nor a character device.
 std::string read_file(const std::string& path);
 
+// `text` without the blanks (space, CR, FF, VT) around it; tabs stay, since
+// they separate fields.
+std::string trim_white_space(const std::string& text);
+
 // Splits text into lines; a final line without a newline counts, a trailing
-// "\r" is dropped from every line.
+// "\r" is dropped from every line, and so is a byte-order mark in front of
+// the first.
 std::vector<std::string> split_lines(const std::string& text);
 
 // Splits on tab characters; "a\t\tb" gives three fields.

@@ -1,6 +1,9 @@
 # The speller builder: OpenFst does the automaton algebra, the writer the
-# binary format, libarchive the archives; the library reads files back.
+# binary format and the archives; the library reads files back.
 find_library(VELK_FST_LIBRARY fst REQUIRED)
+# The hunspell subcommand's parser, expansion and assembly.
+file(GLOB VELK_BUILDER_HUNSPELL_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_LIST_DIR}/hunspell/*.cc)
 add_library(velk_builder STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cli.cc
   ${CMAKE_CURRENT_LIST_DIR}/errmodel-builder.cc
@@ -8,10 +11,11 @@ add_library(velk_builder STATIC
   ${CMAKE_CURRENT_LIST_DIR}/lexicon-builder.cc
   ${CMAKE_CURRENT_LIST_DIR}/progress.cc
   ${CMAKE_CURRENT_LIST_DIR}/text-input.cc
-  ${CMAKE_CURRENT_LIST_DIR}/zvelk-writer.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/zvelk-writer.cc
+  ${VELK_BUILDER_HUNSPELL_SOURCES})
 target_include_directories(velk_builder PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(velk_builder PUBLIC velk_writer velktrell_static
-  ${VELK_FST_LIBRARY} ${CMAKE_DL_LIBS} LibArchive::LibArchive)
+target_link_libraries(velk_builder PUBLIC velk_writer velktrell_static velk_tool_common
+  ${VELK_FST_LIBRARY} ${CMAKE_DL_LIBS})
 
 if(VELK_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -25,7 +29,8 @@ if(VELK_BUILD_TESTS)
   target_compile_definitions(velk_builder_tests PRIVATE
     VELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELK_BUILD_EXE="$<TARGET_FILE:velk-build>"
-    VELK_LOOKUP_EXE="$<TARGET_FILE:velk-lookup>")
-  add_dependencies(velk_builder_tests velk-build velk-lookup)
+    VELK_LOOKUP_EXE="$<TARGET_FILE:velk-lookup>"
+    VELK_SPELLER_EXE="$<TARGET_FILE:velk-speller>")
+  add_dependencies(velk_builder_tests velk-build velk-lookup velk-speller)
   gtest_discover_tests(velk_builder_tests DISCOVERY_TIMEOUT 60)
 endif()

@@ -1,21 +1,21 @@
-// zvelk-writer.cc: zip archives through libarchive, index.xml by hand.
+// zvelk-writer.cc: speller archives (stored zip, zip-writer.h) and their
+// index.xml, written by hand.
 #include "zvelk-writer.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "build-error.h"
+#include "files.h"
+#include "zip-writer.h"
 
 namespace velk_build {
 
 namespace {
-
-// Time stamp of every member: 2000-01-01T00:00:00Z, inside zip's DOS range.
-constexpr time_t kMemberTime = 946684800;
-constexpr int kMemberMode = 0644;
 
 std::string escape(const std::string& s) {
   std::string out;
@@ -83,53 +83,33 @@ std::string index_xml(const SpellerMetadata& meta, bool with_errmodel) {
   return x;
 }
 
-void write_zvelk(const std::string& path, const std::string& acceptor,
-                 const std::string& errmodel, const SpellerMetadata& meta) {
+std::string zvelk_archive_bytes(const std::string& acceptor,
+                                const std::string& errmodel,
+                                const SpellerMetadata& meta) {
   if (meta.id.find('.') != std::string::npos)
     throw BuildError("the automaton id '" + meta.id + "' must not contain '.'");
-  std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(),
-                                                archive_write_free);
-  auto fail = [&](const char* what) {
-    return BuildError(path + ": " + what + ": " +
-                      (archive_error_string(a.get())
-                           ? archive_error_string(a.get())
-                           : "unknown error"));
-  };
-  if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK)
-    throw fail("cannot make a zip archive");
-  // Written beside the target and renamed at the end, so that a failure
-  // leaves no partial archive.
-  const std::string temp = path + ".part";
-  if (archive_write_open_filename(a.get(), temp.c_str()) != ARCHIVE_OK)
-    throw fail("cannot write");
-  struct Cleanup {
-    const std::string& temp;
-    bool done = false;
-    ~Cleanup() {
-      if (!done) std::remove(temp.c_str());
-    }
-  } cleanup{temp};
-  auto add = [&](const std::string& name, const std::string& data) {
-    std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(
-        archive_entry_new(), archive_entry_free);
-    archive_entry_set_pathname(e.get(), name.c_str());
-    archive_entry_set_size(e.get(), static_cast<la_int64_t>(data.size()));
-    archive_entry_set_filetype(e.get(), AE_IFREG);
-    archive_entry_set_perm(e.get(), kMemberMode);
-    archive_entry_set_mtime(e.get(), kMemberTime, 0);
-    if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK)
-      throw fail("cannot add a member");
-    if (archive_write_data(a.get(), data.data(), data.size()) !=
-        static_cast<la_ssize_t>(data.size()))
-      throw fail("cannot write a member");
-  };
-  add("index.xml", index_xml(meta, !errmodel.empty()));
-  add(acceptor_member_name(meta.id), acceptor);
-  if (!errmodel.empty()) add(errmodel_member_name(meta.id), errmodel);
-  if (archive_write_close(a.get()) != ARCHIVE_OK) throw fail("cannot finish");
-  if (std::rename(temp.c_str(), path.c_str()) != 0)
-    throw BuildError(path + ": cannot write");
-  cleanup.done = true;
+  // Transducer members are stored and aligned, so that the library uses
+  // them where they lie in the mapped archive.
+  std::vector<ZipMember> members = {
+      {"index.xml", index_xml(meta, !errmodel.empty()), false},
+      {acceptor_member_name(meta.id), acceptor, true}};
+  if (!errmodel.empty())
+    members.push_back({errmodel_member_name(meta.id), errmodel, true});
+  try {
+    return stored_zip(members);
+  } catch (const std::length_error& e) {
+    throw BuildError(std::string("speller archive: ") + e.what());
+  }
+}
+
+void write_zvelk(const std::string& path, const std::string& acceptor,
+                 const std::string& errmodel, const SpellerMetadata& meta) {
+  const std::string bytes = zvelk_archive_bytes(acceptor, errmodel, meta);
+  try {
+    velk_tools::WriteFileSafely(path, bytes);
+  } catch (const velk_tools::FileError& e) {
+    throw BuildError(e.what());
+  }
 }
 
 }  // namespace velk_build

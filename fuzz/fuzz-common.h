@@ -100,10 +100,12 @@ inline bool lookup_is_bounded(const std::vector<char>& bytes,
   return epsilons <= kMaxEpsilonRecords;
 }
 
-// Looks up the first kMaxLookupBytes bytes of `word` and drains the result.
-inline void bounded_lookup(velk_ol::Transducer& t, const std::string& word) {
+// Looks up the first kMaxLookupBytes bytes of `word` and drains the result,
+// returning its weights in order.
+inline std::vector<float> bounded_lookup(velk_ol::Transducer& t,
+                                         const std::string& word) {
   std::vector<char> copy = c_string(word.substr(0, kMaxLookupBytes));
-  consume(t.lookup(copy.data()));
+  return consume(t.lookup(copy.data()));
 }
 
 }  // namespace velk_fuzz

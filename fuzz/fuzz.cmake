@@ -17,9 +17,11 @@ set(VELK_FUZZ_COMPILE_FLAGS
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
 set(VELK_FUZZ_ROOT ${PROJECT_SOURCE_DIR})
 
-# The library and the writer, instrumented.
+# The library and the writers (transducers, stored zip archives),
+# instrumented.
 add_library(velk_fuzz_core STATIC ${VELK_LIB_SOURCES}
-            ${VELK_FUZZ_ROOT}/builder/ol-writer.cc)
+            ${VELK_FUZZ_ROOT}/builder/ol-writer.cc
+            ${VELK_FUZZ_ROOT}/builder/zip-writer.cc)
 target_compile_options(velk_fuzz_core PRIVATE ${VELK_FUZZ_COMPILE_FLAGS})
 target_include_directories(velk_fuzz_core PUBLIC
   ${VELK_FUZZ_ROOT}/include ${VELK_FUZZ_ROOT}/builder)
@@ -58,13 +60,18 @@ velk_add_fuzzer(fuzz_speller)
 # library; OpenFst itself is used as installed.
 find_library(VELK_FUZZ_FST_LIBRARY fst)
 if(VELK_FUZZ_FST_LIBRARY)
+  # The readers use the tools' shared module (files, UTF-8, numbers).
+  file(GLOB VELK_FUZZ_TOOL_COMMON_SOURCES CONFIGURE_DEPENDS
+       ${VELK_FUZZ_ROOT}/tools/common/*.cc)
   add_library(velk_fuzz_builder STATIC
     ${VELK_FUZZ_ROOT}/builder/fst-bridge.cc
     ${VELK_FUZZ_ROOT}/builder/lexicon-builder.cc
     ${VELK_FUZZ_ROOT}/builder/progress.cc
-    ${VELK_FUZZ_ROOT}/builder/text-input.cc)
+    ${VELK_FUZZ_ROOT}/builder/text-input.cc
+    ${VELK_FUZZ_TOOL_COMMON_SOURCES})
   target_compile_options(velk_fuzz_builder PRIVATE ${VELK_FUZZ_COMPILE_FLAGS})
-  target_include_directories(velk_fuzz_builder PUBLIC ${VELK_FUZZ_ROOT}/builder)
+  target_include_directories(velk_fuzz_builder PUBLIC ${VELK_FUZZ_ROOT}/builder
+    ${VELK_FUZZ_ROOT}/tools/common)
   target_link_libraries(velk_fuzz_builder PUBLIC velk_fuzz_core
     ${VELK_FUZZ_FST_LIBRARY} ${CMAKE_DL_LIBS})
   velk_add_fuzzer(fuzz_att)

@@ -1,7 +1,9 @@
 // fuzz_archive.cc: whole archives. The bytes are written to a temporary file
-// and loaded with read_zvelk; then, whether loading succeeded or not (a
-// failed load must leave a usable object), spell, suggest with a count limit
-// and a time budget, analyse and suggest_analyses run on a few words.
+// and loaded with read_zvelk, which maps it and reads stored members in
+// place; a failure must be an archive exception. Then, whether loading
+// succeeded or not (a failed load must leave a usable object), spell,
+// suggest with a count limit and a time budget, analyse and
+// suggest_analyses run on a few words.
 #include <unistd.h>
 
 #include <cstdint>
@@ -63,12 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velk_ol::ZVelkTreller speller;
   speller.set_queue_limit(velk_fuzz::kSuggestionCount);
   speller.set_time_cutoff(velk_fuzz::kSearchSeconds);
+  // Every failure must be an archive exception: a format exception or a
+  // standard one leaving read_zvelk is a finding.
   try {
     speller.read_zvelk(archive_path);
-  } catch (velk_ol::ZVelkException&) {
+  } catch (velk_ol::ZVelkException& e) {
+    if (*e.what() == '\0')
+      velk_fuzz::finding("archive exception without a message");
   } catch (const velk_ol::TrellException&) {
-  } catch (const std::out_of_range&) {
-    // A transducer header with more input symbols than symbols.
+    velk_fuzz::finding("a format exception left read_zvelk");
+  } catch (const std::exception&) {
+    velk_fuzz::finding("a standard exception left read_zvelk");
   }
   for (const char* word : {"", "a", "kissa", "kisa", "äiti", "ö"}) {
     ask(speller, word);

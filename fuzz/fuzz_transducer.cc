@@ -1,12 +1,16 @@
 // fuzz_transducer.cc: transducer file bytes through the bounded memory
-// constructor, then lookup of strings taken from the input.
+// constructor, copying and in place, then lookup of strings taken from the
+// input.
 //
-// Besides "no crash", two properties are checked:
+// Besides "no crash", three properties are checked:
 //   - the bounded reader fails exactly like the stream reader on the same
 //     bytes (same class and message). The stream reader checks more: the
 //     VELK3 wrapper's content and type, and a table size of 0, which the
 //     memory readers accept; inputs it refuses for those reasons are not
 //     compared;
+//   - the in-place reader (tables left in a heap block of exactly the
+//     input's size, which AddressSanitizer guards) fails exactly like the
+//     copying one, and when both load every lookup gives the same results;
 //   - std::out_of_range comes only from a header that announces more input
 //     symbols than symbols.
 #include <cstdint>
@@ -116,8 +120,24 @@ void compare_with_stream(const std::vector<char>& bytes,
   finding("bounded and stream readers disagree");
 }
 
-void lookup(velk_ol::Transducer& t, const std::string& word) {
-  velk_fuzz::bounded_lookup(t, word);
+// Looks `word` up in both transducers (read copying and in place from the
+// same bytes): the results must be the same, weights bit for bit.
+void lookup(velk_ol::Transducer& copied, velk_ol::Transducer& in_place,
+            const std::string& word) {
+  std::vector<char> input =
+      velk_fuzz::c_string(word.substr(0, velk_fuzz::kMaxLookupBytes));
+  std::vector<char> same_input = input;
+  velk_ol::WeightedStringQueue a = copied.lookup(input.data());
+  velk_ol::WeightedStringQueue b = in_place.lookup(same_input.data());
+  velk_fuzz::consume(a);  // checks the order
+  bool same = a.size() == b.size();
+  for (; same && !a.empty(); a.pop(), b.pop()) {
+    same = a.top().first == b.top().first &&
+           std::memcmp(&a.top().second, &b.top().second, sizeof(float)) == 0;
+  }
+  if (!same) {
+    finding("lookup differs between the copying and the in-place reader");
+  }
 }
 
 }  // namespace
@@ -137,6 +157,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   block.reset();
   compare_with_stream(bytes, bounded);
 
+  // In place, the tables stay in this block, which outlives the transducer.
+  std::unique_ptr<char[]> in_place_block(new char[size]);
+  if (size > 0) std::memcpy(in_place_block.get(), data, size);
+  std::unique_ptr<velk_ol::Transducer> in_place;
+  Outcome in_place_outcome = run([&] {
+    in_place.reset(new velk_ol::Transducer(in_place_block.get(), size,
+                                           velk_ol::TablesInPlace));
+  });
+  if (in_place_outcome.loaded != bounded.loaded ||
+      in_place_outcome.kind != bounded.kind ||
+      in_place_outcome.message != bounded.message) {
+    finding("the in-place and the copying reader disagree");
+  }
+
   if (!bounded.loaded) {
     if (bounded.kind == "std::out_of_range") {
       velk_ol::SymbolId symbols = 0, input_symbols = 0;
@@ -150,15 +184,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (!velk_fuzz::lookup_is_bounded(bytes, *t)) return 0;
-  velk_ol::KeyTable* keys = t->get_key_table();
+  // A copy: lookups add symbols to the key table.
+  const velk_ol::KeyTable keys = *t->get_key_table();
   std::string all;
-  for (size_t s = 1; s < keys->size() && s <= kSymbolLookups; ++s) {
-    lookup(*t, (*keys)[s]);
-    if (s <= kJoinedSymbols) all += (*keys)[s];
+  for (size_t s = 1; s < keys.size() && s <= kSymbolLookups; ++s) {
+    lookup(*t, *in_place, keys[s]);
+    if (s <= kJoinedSymbols) all += keys[s];
   }
-  lookup(*t, all);
-  lookup(*t, "");
+  lookup(*t, *in_place, all);
+  lookup(*t, *in_place, "");
   const size_t tail = size < kTailBytes ? size : kTailBytes;
-  lookup(*t, std::string(bytes.end() - tail, bytes.end()));
+  lookup(*t, *in_place, std::string(bytes.end() - tail, bytes.end()));
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "fuzz-fixtures.h"
 #include "support/archive_writer.h"
 #include "support/speller_fixtures.h"
+#include "zip-writer.h"
 #ifdef VELK_FUZZ_HAVE_BUILDER
 #include "fst-bridge.h"
 #endif
@@ -144,6 +145,15 @@ bool archive_seeds(const std::string& root) {
   c.add("lexicon-only.tar",
         velk_test::make_archive(ArchiveFormat::kTar,
                                 {{"acceptor.default.velk", flags}}));
+  // As velk-build writes them: stored, the transducers aligned, loaded in
+  // place.
+  c.add("full.velk-build",
+        velk_build::stored_zip({{"index.xml", velk_fuzz::index_xml(), false},
+                                {"acceptor.default.velk", words, true},
+                                {"errmodel.default.velk", edits, true}}));
+  c.add("flags.velk-build",
+        velk_build::stored_zip({{"acceptor.default.flags", flags, true},
+                                {"errmodel.default.flags", flag_edits, true}}));
   c.add("fallback.zip-stored",
         velk_test::make_archive(ArchiveFormat::kZipStored,
                                 {{"readme.txt", "not a speller"},

@@ -11,8 +11,14 @@ PACKAGES=(
   libfst-dev foma
   libicu-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
-  wamerican wamerican-large wamerican-huge
-  hunspell hunspell-en-us libhunspell-dev libnuspell-dev libaspell-dev aspell-en
+  wamerican wamerican-large wamerican-huge wbritish wbritish-large wbritish-huge
+  scowl
+  hunspell hunspell-en-us hunspell-en-gb nuspell libhunspell-dev libnuspell-dev
+  libaspell-dev aspell-en
+  emacs-nox
+  libenchant-2-dev enchant-2 python3-enchant
+  python3-dev python3-pybind11 pybind11-dev python3-pytest
+  hunspell-de-de hunspell-fr hunspell-es wngerman wfrench wspanish
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

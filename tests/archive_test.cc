@@ -2,20 +2,25 @@
 // the choice of speller, damaged and lying members, and the word operations.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ol-writer.h"
 #include "support/archive_writer.h"
+#include "support/bytes.h"
 #include "support/speller_fixtures.h"
 #include "velk_ol/zvelk-treller.h"
+#include "zip-writer.h"
 
 namespace velk_ol {
 namespace {
@@ -208,6 +213,111 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The same speller in every form: velk-build's stored, aligned zip (its
+// tables used in place), and zip stored or deflated, tar and tar.gz written
+// by libarchive (stored ones in place, the others inflated). Every form must
+// answer every question as velk-build's does.
+TEST(ArchiveForms, EveryFormGivesTheSameAnswers) {
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> length(2, 7);
+  std::uniform_int_distribution<int> letter('a', 'z');
+  std::uniform_int_distribution<int> weight(0, 40);
+  velk_test::WeightedWords words;
+  std::vector<std::string> asked;
+  for (int i = 0; i < 300; ++i) {
+    std::string w(size_t(length(rng)), ' ');
+    for (char& c : w) c = char(letter(rng));
+    words.push_back({w, weight(rng) / 8.0f});
+    asked.push_back(w);
+    w[size_t(length(rng)) % w.size()] = char(letter(rng));  // one edit
+    asked.push_back(w);
+  }
+  const std::vector<ArchiveMember> members = {
+      text("index.xml", speller_xml("<info><locale>xx</locale></info>")),
+      {"acceptor.default.velk", weighted_lexicon_bytes(words)},
+      {"errmodel.default.velk", errmodel_bytes(1.0f)}};
+  std::vector<velk_build::ZipMember> zip_members;
+  for (const ArchiveMember& m : members) {
+    zip_members.push_back({m.name, m.data, m.name != "index.xml"});
+  }
+
+  // Everything a host can ask, as text.
+  auto answers = [&](ZVelkTreller& speller) {
+    std::ostringstream out;
+    speller.set_queue_limit(5);
+    for (const std::string& w : asked) {
+      out << w << (speller.spell(w) ? " +" : " -");
+      for (const auto& r : drain(speller.suggest(w))) {
+        out << " " << r.first << "/" << r.second;
+      }
+      for (const auto& r : drain(speller.analyse(w))) {
+        out << " =" << r.first << "/" << r.second;
+      }
+      out << "\n";
+    }
+    return out.str();
+  };
+
+  TempFile built;
+  built.write(velk_build::stored_zip(zip_members));
+  ZVelkTreller reference;
+  ASSERT_EQ(load(reference, built.path()).thrown, "");
+  const std::string expected = answers(reference);
+  ASSERT_NE(expected.find(" +"), std::string::npos);
+  ASSERT_NE(expected.find("/1\n"), std::string::npos) << "some suggestions";
+
+  for (ArchiveFormat format :
+       {ArchiveFormat::kZipStored, ArchiveFormat::kZipDeflated,
+        ArchiveFormat::kTar, ArchiveFormat::kTarGz}) {
+    SCOPED_TRACE(velk_test::archive_format_name(format));
+    ZVelkTreller speller;
+    LoadOutcome outcome = load_members(speller, format, members);
+    ASSERT_EQ(outcome.thrown, "") << outcome.message;
+    EXPECT_TRUE(answers(speller) == expected) << "answers differ";
+  }
+}
+
+// An archive that is not a regular file (here a pipe) cannot be mapped: it
+// is streamed, every member read into a buffer, with the same answers and
+// the same limits (the ratio then counts the archive bytes read so far).
+TEST(StreamedArchives, APipeLoadsLikeAFileUnderTheSameLimits) {
+  auto through_pipe = [](ZVelkTreller& speller, const std::string& bytes) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    // The archives here fit in the pipe's buffer.
+    EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    LoadOutcome outcome = load(speller, "/dev/fd/" + std::to_string(fds[0]));
+    close(fds[0]);
+    return outcome;
+  };
+  const std::string archive = velk_build::stored_zip(
+      {{"acceptor.default.velk", lexicon_bytes({"word", "ward"}), true},
+       {"errmodel.default.velk", errmodel_bytes(1.0f), true}});
+  ASSERT_LT(archive.size(), 60000u);
+  ZVelkTreller streamed;
+  LoadOutcome outcome = through_pipe(streamed, archive);
+  ASSERT_EQ(outcome.thrown, "") << outcome.message;
+  EXPECT_TRUE(streamed.spell("ward"));
+  EXPECT_EQ(drain(streamed.suggest("wurd")),
+            (Results{{"ward", 1.0f}, {"word", 1.0f}}));
+
+  const size_t bomb = RATIO_EXEMPT_MEMBER_BYTES + 1;
+  const std::string tgz = velk_test::make_archive(
+      ArchiveFormat::kTarGz, {{"acceptor.default", std::string(bomb, 'x')}});
+  ASSERT_LT(tgz.size(), 60000u);
+  ZVelkTreller refused;
+  outcome = through_pipe(refused, tgz);
+  EXPECT_EQ(outcome.thrown, "ZVelkZipReadingError");
+  const std::string expected = "acceptor.default: announces " +
+                               std::to_string(bomb) + " bytes, more than the " +
+                               std::to_string(RATIO_EXEMPT_MEMBER_BYTES) +
+                               " bytes a member may take after ";
+  EXPECT_EQ(outcome.message.substr(0, expected.size()), expected);
+  EXPECT_FALSE(refused.spell("word"));
+}
+
 // ---------------------------------------------------------------------------
 // The choice of speller from member names.
 
@@ -388,29 +498,61 @@ void set_tar_size(std::string& tar, size_t offset, uint32_t size) {
   std::memcpy(&tar[offset + 148], checksum, 7);
 }
 
+// A damaged or hostile archive: what read_zvelk must throw. Where the reason
+// is libarchive's own wording, only the part before it is fixed (`prefix`),
+// and some reason must follow.
 struct BrokenCase {
   const char* name;
   std::string bytes;  // the archive file; ignored when `path` is set
   const char* path;
   const char* thrown;
-  const char* message;
+  std::string message;
+  bool prefix = false;
 };
+
+// A transducer member whose header announces `input_symbols` input symbols
+// and whose symbol table is `symbols`, with a one-record transition table.
+std::string hand_made_transducer(uint16_t input_symbols,
+                                 const std::vector<std::string>& symbols) {
+  velk_test::Bytes b = velk_test::transducer_header(
+      input_symbols, uint16_t(symbols.size()), 1, 1);
+  for (const std::string& symbol : symbols) b.cstr(symbol);
+  velk_test::index_record(b, NO_SYMBOL, NO_POSITION);
+  velk_test::transition_record(b, NO_SYMBOL, NO_SYMBOL, 1, 0.0f);
+  return b.str();
+}
+
+// Bytes that no compression shrinks (a fixed-seed generator), so that an
+// archive holding them is as large on disk as they are.
+std::string incompressible(size_t n) {
+  std::string out(n, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return out;
+}
 
 std::vector<BrokenCase> broken_cases() {
   std::vector<ArchiveMember> good = {lex("acceptor.default", "word"),
                                      err("errmodel.default", 1.0f)};
+  const std::string lexicon = lexicon_bytes({"word"});
   std::vector<BrokenCase> cases;
   cases.push_back({"MissingPath", "", "/nonexistent/dir/speller.zvelk",
-                   "ZVelkZipReadingError", "Archive not OK"});
+                   "ZVelkZipReadingError",
+                   "Archive not OK: No such file or directory"});
   cases.push_back({"NotAnArchive", "this is plain text, not an archive\n",
-                   nullptr, "ZVelkZipReadingError", "Archive not OK"});
+                   nullptr, "ZVelkZipReadingError", "Archive not OK: ", true});
   {
     // The central directory and the local header disagree on the size.
     std::string zip = velk_test::make_archive(ArchiveFormat::kZipStored, good);
     ZipMember at = find_zip_member(zip, "acceptor.default");
     put_le(zip, at.central + 24, 7, 4);
     cases.push_back({"InconsistentZipHeaders", zip, nullptr,
-                     "ZVelkZipReadingError", "Archive not OK"});
+                     "ZVelkZipReadingError", "Archive not OK: ", true});
   }
   {
     std::string zip = velk_test::make_archive(ArchiveFormat::kZipStored, good);
@@ -418,7 +560,8 @@ std::vector<BrokenCase> broken_cases() {
     size_t data = at.local + 30 + get_le(zip, at.local + 26, 2) +
                   get_le(zip, at.local + 28, 2);
     cases.push_back({"ZipCutInsideMemberData", zip.substr(0, data + 20),
-                     nullptr, "ZVelkZipReadingError", "Archive broken..."});
+                     nullptr, "ZVelkZipReadingError",
+                     "acceptor.default: Archive broken...: ", true});
   }
   {
     // Compression method 6 (imploding) is one the reader refuses per member.
@@ -426,16 +569,17 @@ std::vector<BrokenCase> broken_cases() {
     ZipMember at = find_zip_member(zip, "errmodel.default");
     put_le(zip, at.local + 8, 6, 2);
     put_le(zip, at.central + 10, 6, 2);
-    cases.push_back({"UnsupportedZipMethod", zip, nullptr,
-                     "ZVelkZipReadingError",
-                     "Archive broken (ARCHIVE_FAILED)"});
+    cases.push_back(
+        {"UnsupportedZipMethod", zip, nullptr, "ZVelkZipReadingError",
+         "errmodel.default: Archive broken (ARCHIVE_FAILED): ", true});
   }
   {
     // A tar member announcing more bytes than the archive holds.
     std::string tar = velk_test::make_archive(ArchiveFormat::kTar, good);
     set_tar_size(tar, 0, 1u << 20);
     cases.push_back({"TarMemberPastArchiveEnd", tar, nullptr,
-                     "ZVelkZipReadingError", "Archive broken..."});
+                     "ZVelkZipReadingError",
+                     "acceptor.default: Archive broken...: ", true});
   }
   cases.push_back({"OnlyErrorModels",
                    velk_test::make_archive(ArchiveFormat::kZipStored,
@@ -452,14 +596,49 @@ std::vector<BrokenCase> broken_cases() {
                                            {lex("acceptor.default", "word"),
                                             text("index.xml", "<velkspeller")}),
                    nullptr, "ZVelkMetaDataParsingError",
-                   "Reading XML from memory"});
+                   "index.xml: Reading XML from memory"});
   cases.push_back(
       {"IndexXmlWithEmptyLocale",
        velk_test::make_archive(
            ArchiveFormat::kZipDeflated,
            {text("index.xml", speller_xml("<info><locale/></info>")),
             lex("acceptor.default", "word")}),
-       nullptr, "ZVelkXmlParsingError", "<locale> must be non-empty"});
+       nullptr, "ZVelkXmlParsingError",
+       "index.xml: <locale> must be non-empty"});
+
+  // Transducer members that the format readers refuse: the format
+  // exception's message, named by the member.
+  cases.push_back(
+      {"TransducerCutShort",
+       velk_test::make_archive(
+           ArchiveFormat::kZipStored,
+           {{"acceptor.default", lexicon.substr(0, lexicon.size() - 1)}}),
+       nullptr, "ZVelkZipReadingError",
+       "acceptor.default: TransitionTableReadingException"});
+  cases.push_back({"BrokenVelk3Wrapper",
+                   velk_test::make_archive(
+                       ArchiveFormat::kZipDeflated,
+                       {{"acceptor.default", std::string("VELK\0", 5)}}),
+                   nullptr, "ZVelkZipReadingError",
+                   "acceptor.default: HeaderParsingException: Found broken "
+                   "VELK3 header"});
+  cases.push_back(
+      {"MoreInputSymbolsThanSymbols",
+       velk_test::make_archive(
+           ArchiveFormat::kZipStored,
+           {{"acceptor.default", hand_made_transducer(3, {"", "a"})}}),
+       nullptr, "ZVelkZipReadingError",
+       "acceptor.default: input symbol count 3 above the symbol count 2"});
+  cases.push_back(
+      {"SymbolOverTheLengthLimit",
+       velk_test::make_archive(
+           ArchiveFormat::kZipDeflated,
+           {{"acceptor.default",
+             hand_made_transducer(2, {"", std::string(200000, 's')})}}),
+       nullptr, "ZVelkZipReadingError",
+       "acceptor.default: AlphabetParsingException: Symbol longer than " +
+           std::to_string(MAX_SYMBOL_BYTES) + " bytes"});
+
   return cases;
 }
 
@@ -467,13 +646,20 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenArchives : public testing::TestWithParam<BrokenCase> {};
 
-TEST_P(BrokenArchives, ThrowAndLeaveAnUnusableButValidObject) {
+// Whatever is wrong, an archive exception leaves read_zvelk, and the object
+// is left answering nothing.
+TEST_P(BrokenArchives, ThrowAnArchiveExceptionAndLeaveAValidObject) {
   const BrokenCase& c = GetParam();
   ZVelkTreller speller;
   LoadOutcome outcome =
       c.path != nullptr ? load(speller, c.path) : load_bytes(speller, c.bytes);
   EXPECT_EQ(outcome.thrown, c.thrown);
-  EXPECT_EQ(outcome.message, c.message);
+  if (c.prefix) {
+    EXPECT_EQ(outcome.message.substr(0, c.message.size()), c.message);
+    EXPECT_GT(outcome.message.size(), c.message.size()) << "a reason follows";
+  } else {
+    EXPECT_EQ(outcome.message, c.message);
+  }
   EXPECT_FALSE(speller.spell("word"));
   EXPECT_TRUE(speller.suggest("wordq").empty());
   EXPECT_TRUE(speller.analyse("word").empty());
@@ -484,6 +670,62 @@ INSTANTIATE_TEST_SUITE_P(LoadFailures, BrokenArchives,
                          [](const testing::TestParamInfo<BrokenCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Members refused for their size before their bytes are taken (the memory
+// tests measure that nothing is allocated for them). Built here rather than
+// with the cases above, which every test process builds.
+TEST(OversizedMembers, AreRefusedBeforeTheirBytesAreTaken) {
+  std::vector<BrokenCase> cases;
+  {
+    // 24 MiB of zeros deflates to some 24 KB; the incompressible padding
+    // makes the archive large enough that the ratio, not the exemption for
+    // small members, sets the limit.
+    const size_t bomb = size_t{24} << 20;
+    std::string zip = velk_test::make_archive(
+        ArchiveFormat::kZipDeflated,
+        {{"padding", incompressible(200000)},
+         {"acceptor.default", std::string(bomb, '\0')}});
+    const size_t limit = MAX_INFLATION_RATIO * zip.size();
+    EXPECT_GT(limit, RATIO_EXEMPT_MEMBER_BYTES);
+    EXPECT_LT(limit, bomb);
+    cases.push_back({"InflationBomb", zip, nullptr, "ZVelkZipReadingError",
+                     "acceptor.default: announces " + std::to_string(bomb) +
+                         " bytes, more than the " + std::to_string(limit) +
+                         " bytes a member may take in an archive of " +
+                         std::to_string(zip.size()) + " bytes"});
+  }
+  {
+    const size_t bomb = RATIO_EXEMPT_MEMBER_BYTES + 1;
+    std::string tgz = velk_test::make_archive(
+        ArchiveFormat::kTarGz, {{"acceptor.default", std::string(bomb, 'x')}});
+    cases.push_back({"SmallTarGzBomb", tgz, nullptr, "ZVelkZipReadingError",
+                     "acceptor.default: announces " + std::to_string(bomb) +
+                         " bytes, more than the " +
+                         std::to_string(RATIO_EXEMPT_MEMBER_BYTES) +
+                         " bytes a member may take in an archive of " +
+                         std::to_string(tgz.size()) + " bytes"});
+  }
+  {
+    const size_t spaces = MAX_METADATA_BYTES + 1;
+    cases.push_back(
+        {"WhitespaceIndexXml",
+         velk_test::make_archive(ArchiveFormat::kZipDeflated,
+                                 {lex("acceptor.default", "word"),
+                                  text("index.xml", std::string(spaces, ' '))}),
+         nullptr, "ZVelkZipReadingError",
+         "index.xml: announces " + std::to_string(spaces) +
+             " bytes, more than the " + std::to_string(MAX_METADATA_BYTES) +
+             " bytes a member may take"});
+  }
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZVelkTreller speller;
+    LoadOutcome outcome = load_bytes(speller, c.bytes);
+    EXPECT_EQ(outcome.thrown, c.thrown);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_FALSE(speller.spell("word"));
+  }
+}
 
 TEST(ArchiveLoading, MetadataReadBeforeAFailureStays) {
   ZVelkTreller speller;
@@ -538,7 +780,7 @@ void PrintTo(const TruncationCase& c, std::ostream* os) { *os << c.name; }
 
 class TruncatedMembers : public testing::TestWithParam<TruncationCase> {};
 
-TEST_P(TruncatedMembers, ThrowTheFormatException) {
+TEST_P(TruncatedMembers, NameTheMemberAndTheFormatReason) {
   const TruncationCase& c = GetParam();
   velk_build::WriteOptions options;
   options.velk3_header = c.velk3_header;
@@ -555,8 +797,12 @@ TEST_P(TruncatedMembers, ThrowTheFormatException) {
       {text("index.xml", speller_xml("<info><locale>sv</locale></info>")),
        lex("acceptor.default", "word"),
        {"errmodel.default", whole.substr(0, kept)}});
-  EXPECT_EQ(outcome.thrown, c.thrown);
-  EXPECT_EQ(outcome.message, c.message);
+  // The format exception's message, without its newline, names the reason.
+  std::string reason = c.message;
+  if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+  ASSERT_EQ(reason.compare(0, std::strlen(c.thrown), c.thrown), 0);
+  EXPECT_EQ(outcome.thrown, "ZVelkZipReadingError");
+  EXPECT_EQ(outcome.message, "errmodel.default: " + reason);
   // Nothing is built from a failed load; what was read before stays.
   EXPECT_FALSE(speller.spell("word"));
   EXPECT_EQ(speller.get_metadata().info.locale, "sv");
@@ -610,7 +856,9 @@ TEST(LyingMembers, AnnouncedSizeBelowTheDataTruncatesTheMember) {
       speller,
       zip_with_member_size({{"acceptor.default", lexicon}}, "acceptor.default",
                            static_cast<uint32_t>(at.end - 1)));
-  EXPECT_EQ(outcome.thrown, "TransitionTableReadingException");
+  EXPECT_EQ(outcome.thrown, "ZVelkZipReadingError");
+  EXPECT_EQ(outcome.message,
+            "acceptor.default: TransitionTableReadingException");
   EXPECT_FALSE(speller.spell("word"));
 }
 
@@ -631,24 +879,37 @@ TEST(LyingMembers, AnnouncedSizeAboveTheDataReadsOnlyThatMuch) {
 }
 
 TEST(ArchiveLoading, MemberLargerThanTheFirstBufferKeepsItsBytes) {
-  // The member buffer starts at 16 MiB and grows as data arrives. A symbol
-  // string longer than that puts bytes from both sides of every growth into
-  // the analysis, which must come back unchanged.
-  std::string analysis;
-  for (size_t i = 0; analysis.size() < (size_t{17} << 20); ++i) {
-    analysis += std::to_string(i) + ",";
+  // A deflated member is inflated into a buffer that starts at 1 MiB and
+  // doubles as data arrives. Analyses as long as symbols may be, one per
+  // word, make a symbol table of 5 MB, so bytes from both sides of every
+  // growth end up in analyses, which must come back unchanged.
+  std::vector<Analysis> entries;
+  size_t bytes = 0;
+  for (size_t i = 0; bytes < (size_t{5} << 20); ++i) {
+    std::string analysis = std::to_string(i) + ":";
+    while (analysis.size() < MAX_SYMBOL_BYTES) {
+      analysis += std::to_string(analysis.size() * (i + 1)) + ",";
+    }
+    analysis.resize(MAX_SYMBOL_BYTES);
+    entries.push_back({"w" + std::to_string(i), analysis, 0.5f});
+    bytes += analysis.size() + 1;
   }
-  std::string member = velk_build::write_optimized_lookup(
-      analysis_lexicon({{"word", analysis, 0.5f}}));
-  ASSERT_GT(member.size(), size_t{16} << 20);
+  std::string member =
+      velk_build::write_optimized_lookup(analysis_lexicon(entries));
+  ASSERT_GT(member.size(), size_t{5} << 20);
   ZVelkTreller speller;
-  LoadOutcome outcome = load_members(speller, ArchiveFormat::kZipStored,
+  LoadOutcome outcome = load_members(speller, ArchiveFormat::kZipDeflated,
                                      {{"acceptor.default", member}});
   ASSERT_EQ(outcome.thrown, "") << outcome.message;
-  Results analyses = drain(speller.analyse("word"));
-  ASSERT_EQ(analyses.size(), 1u);
-  EXPECT_TRUE(analyses[0].first == analysis) << "analysis changed in loading";
-  EXPECT_EQ(analyses[0].second, 0.5f);
+  size_t changed = 0;
+  for (const Analysis& entry : entries) {
+    Results analyses = drain(speller.analyse(entry.surface));
+    if (analyses.size() != 1 || analyses[0].first != entry.analysis ||
+        analyses[0].second != 0.5f) {
+      ++changed;
+    }
+  }
+  EXPECT_EQ(changed, 0u) << "analyses changed in loading";
 }
 
 TEST(LyingMembers, TarMemberAnnouncingLessIsCutThere) {
@@ -660,8 +921,10 @@ TEST(LyingMembers, TarMemberAnnouncingLessIsCutThere) {
                static_cast<uint32_t>(layout_of(lexicon).header_end - 1));
   ZVelkTreller speller;
   LoadOutcome outcome = load_bytes(speller, tar);
-  EXPECT_EQ(outcome.thrown, "HeaderParsingException");
-  EXPECT_EQ(outcome.message, kHeaderEnded);
+  EXPECT_EQ(outcome.thrown, "ZVelkZipReadingError");
+  EXPECT_EQ(outcome.message,
+            "acceptor.default: HeaderParsingException: Header ended "
+            "unexpectedly");
 }
 
 // ---------------------------------------------------------------------------
@@ -699,7 +962,7 @@ TEST(Reloading, FailedSecondLoadLeavesNoOldSpeller) {
                 .thrown,
             "");
   LoadOutcome second = load(speller, "/nonexistent/second.zvelk");
-  EXPECT_EQ(second.message, "Archive not OK");
+  EXPECT_EQ(second.message, "Archive not OK: No such file or directory");
   EXPECT_FALSE(speller.spell("alpha"));
   EXPECT_TRUE(speller.suggest("alphaq").empty());
 
@@ -730,7 +993,7 @@ TEST(Reloading, WhatAFailedLoadLeftIsNotMergedIntoTheNext) {
        {lex("acceptor.default", "alpha"),
         text("index.xml", speller_xml("<info><locale>fi</locale>"
                                       "<title/></info>"))},
-       "<title> must be non-empty"},
+       "index.xml: <title> must be non-empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

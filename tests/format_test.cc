@@ -126,6 +126,30 @@ std::vector<ThrowSiteCase> throw_site_cases() {
   bad_zero_byte.raw(magic).u16(uint16_t(good_payload.size())).u8(1);
   bad_zero_byte.raw(good_payload).raw(full);
 
+  // Symbol 1 one byte over the limit; and input symbols that are each
+  // within it but together over theirs.
+  const Thrown symbol_too_long =
+      format_error("AlphabetParsingException",
+                   "AlphabetParsingException: Symbol longer than " +
+                       std::to_string(velk_ol::MAX_SYMBOL_BYTES) + " bytes\n");
+  Bytes long_symbol = transducer_header(2, 2, 3, 2);
+  long_symbol.cstr("").cstr(std::string(velk_ol::MAX_SYMBOL_BYTES + 1, 'x'));
+  const Thrown input_symbols_too_long = format_error(
+      "AlphabetParsingException",
+      "AlphabetParsingException: Input symbols longer than " +
+          std::to_string(velk_ol::MAX_INPUT_SYMBOL_BYTES) + " bytes\n");
+  const size_t wide_count =
+      velk_ol::MAX_INPUT_SYMBOL_BYTES / velk_ol::MAX_SYMBOL_BYTES + 2;
+  Bytes wide_alphabet =
+      transducer_header(uint16_t(wide_count), uint16_t(wide_count), 3, 2);
+  wide_alphabet.cstr("");
+  for (size_t k = 1; k < wide_count; ++k) {
+    std::string symbol(velk_ol::MAX_SYMBOL_BYTES, 'a');
+    symbol.replace(0, std::to_string(k).size(), std::to_string(k));
+    wide_alphabet.cstr(symbol);
+  }
+  wide_alphabet.raw(tables.substr(3));
+
   return {
       {"empty stream", "", header_ended, header_ended},
       {"inside the counts", header.substr(0, 10), header_ended, header_ended},
@@ -151,6 +175,10 @@ std::vector<ThrowSiteCase> throw_site_cases() {
       {"ends in a later symbol", header + std::string("\0a", 2), alphabet,
        alphabet},
       {"no symbol table at all", header, alphabet, alphabet},
+      {"symbol over the length limit", long_symbol.str(), symbol_too_long,
+       symbol_too_long},
+      {"input symbols over their limit", wide_alphabet.str(),
+       input_symbols_too_long, input_symbols_too_long},
       {"index table short", full.substr(0, 56 + 3 + 17), index, index},
       {"index table size 0", zero_index_table.str(), index, none},
       {"index table size forged",
@@ -623,14 +651,44 @@ TEST(FormatAlphabet, CountZeroStillConsumesTheFirstString) {
   EXPECT_EQ(std::string(three.bounded_cursor, 4), "tail");
 }
 
-TEST(FormatAlphabet, LongSymbolsAreReadWhole) {
-  std::string long_symbol(2000, 'x');
-  long_symbol[1999] = 'y';
+TEST(FormatAlphabet, SymbolsUpToTheLengthLimitAreReadWhole) {
+  std::string long_symbol(velk_ol::MAX_SYMBOL_BYTES, 'x');
+  long_symbol.back() = 'y';
   ThreeAlphabets three({"", long_symbol, "b"}, 3);
   for (velk_ol::TransducerAlphabet* a : three.all()) {
     EXPECT_EQ((*a->get_key_table())[1], long_symbol);
     EXPECT_EQ((*a->get_key_table())[2], "b");
     EXPECT_EQ(a->get_string_to_symbol()->at(long_symbol), 1);
+  }
+}
+
+// The memory reader trusts its buffer in everything but this: a longer
+// symbol is refused there too, before anything is built from it.
+TEST(FormatAlphabet, EveryReaderRefusesASymbolOverTheLimit) {
+  for (size_t k : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE("symbol " + std::to_string(k));
+    std::vector<std::string> symbols = {"", "a"};
+    symbols[k] = std::string(velk_ol::MAX_SYMBOL_BYTES + 1, 'x');
+    const std::string table = symbol_table(symbols);
+    const Thrown expected = format_error(
+        "AlphabetParsingException",
+        "AlphabetParsingException: Symbol longer than " +
+            std::to_string(velk_ol::MAX_SYMBOL_BYTES) + " bytes\n");
+    FILE* f = stream_of(table);
+    EXPECT_EQ(catch_format([f] { velk_ol::TransducerAlphabet a(f, 2); }),
+              expected);
+    std::fclose(f);
+    std::vector<char> buffer = buffer_of(table);
+    char* cursor = buffer.data();
+    EXPECT_EQ(
+        catch_format([&cursor] { velk_ol::TransducerAlphabet a(&cursor, 2); }),
+        expected);
+    cursor = buffer.data();
+    const char* end = buffer.data() + table.size();
+    EXPECT_EQ(catch_format([&cursor, end] {
+                velk_ol::TransducerAlphabet a(&cursor, end, 2);
+              }),
+              expected);
   }
 }
 
@@ -904,6 +962,24 @@ TEST(Tokenizer, OnlyInputSymbolsAndLaterAdditions) {
   EXPECT_EQ(cursor, text + 1);
 
   EXPECT_THROW({ velk_ol::Encoder too_many(&keys, 4); }, std::out_of_range);
+}
+
+// The trie holds a byte string per input symbol however long: a symbol as
+// long as symbols may be is matched whole, a text that stops one byte short
+// of it is not, and neither building nor freeing the trie recurses.
+TEST(Tokenizer, SymbolsAsLongAsTheLimitAreMatchedWhole) {
+  std::string long_symbol(velk_ol::MAX_SYMBOL_BYTES, 'x');
+  long_symbol.front() = '\xC3';  // not a one-byte symbol: through the trie
+  long_symbol.back() = 'y';
+  velk_ol::KeyTable keys = {"", long_symbol, "\xC3"};
+  velk_ol::Encoder encoder(&keys, 3);
+  EXPECT_EQ(tokens(encoder, long_symbol + "z"),
+            (Tokens{{1, long(long_symbol.size())}, {NO_SYMBOL, 1}}));
+  Tokens short_of_it =
+      tokens(encoder, long_symbol.substr(0, long_symbol.size() - 1));
+  ASSERT_FALSE(short_of_it.empty());
+  EXPECT_EQ(short_of_it.front(), (std::pair<velk_ol::SymbolId, long>{2, 1}))
+      << "the longest stored prefix, the one-byte symbol";
 }
 
 TEST(Tokenizer, Utf8SequenceLengths) {

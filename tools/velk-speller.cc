@@ -5,13 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "archive-lookup.h"
+#include "checked-output.h"
 #include "speller-cli/app.h"
-#include "speller-cli/archive-lookup.h"
+
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  velk_tools::GuardStandardDescriptors();
   std::ios::sync_with_stdio(false);
+  velk_tools::StandardOutput out;
   std::vector<std::string> args(argv + 1, argv + argc);
-  return velk_speller::RunSpeller(
-      args, std::cin, std::cout, std::cerr,
+  velk_speller::SpellerEnvironment environment(
       velk_speller::DefaultSearchDirectories(std::getenv("VELKTRELL_PATH")));
+  environment.home = Variable("HOME");
+  environment.xdg_data_home = Variable("XDG_DATA_HOME");
+  environment.xdg_cache_home = Variable("XDG_CACHE_HOME");
+  return velk_speller::RunVelkSpeller(args, std::cin, out.stream(), std::cerr,
+                                      environment);
 }

@@ -9,13 +9,10 @@ add_library(velk_speller_cli STATIC ${VELK_SPELLER_CLI_SOURCES})
 target_include_directories(velk_speller_cli PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/speller-cli)
 target_link_libraries(velk_speller_cli
-  PUBLIC velktrell
-  PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json)
-# Where -d NAME looks after VELKTRELL_PATH: the installed data directory,
-# then the build tree's, where the default English speller is built.
+  PUBLIC velktrell velk_wordcheck velk_tool_common
+  PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json
+          LibArchive::LibArchive)
 target_compile_definitions(velk_speller_cli PRIVATE
-  VELK_SPELLER_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/velktrell"
-  VELK_SPELLER_BUILD_DATA_DIR="${PROJECT_BINARY_DIR}/data"
   VELK_SPELLER_VERSION="${PROJECT_VERSION}")
 
 add_executable(velk-speller ${CMAKE_CURRENT_LIST_DIR}/velk-speller.cc)
@@ -31,12 +28,25 @@ if(VELK_BUILD_TESTS)
        ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests/*.cc)
   add_executable(velk_speller_cli_tests ${VELK_SPELLER_CLI_TEST_SOURCES})
   target_include_directories(velk_speller_cli_tests PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests)
+    ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests
+    ${PROJECT_SOURCE_DIR}/wordcheck/tests ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(velk_speller_cli_tests PRIVATE
     velk_speller_cli velk_writer LibArchive::LibArchive
     PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json GTest::gtest_main)
   target_compile_definitions(velk_speller_cli_tests PRIVATE
-    VELK_SPELLER_BINARY="$<TARGET_FILE:velk-speller>")
+    VELK_SPELLER_BINARY="$<TARGET_FILE:velk-speller>"
+    VELK_DEFAULT_ARCHIVE="${PROJECT_BINARY_DIR}/data/en-US.zvelk")
   add_dependencies(velk_speller_cli_tests velk-speller)
   gtest_discover_tests(velk_speller_cli_tests DISCOVERY_TIMEOUT 60)
+endif()
+
+# Real Emacs driving velk-speller with only ispell-program-name set
+# (skipped when Emacs or the default speller is missing).
+if(VELK_BUILD_TESTS)
+  add_test(NAME velk_speller_emacs
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests/emacs-check.sh
+            $<TARGET_FILE:velk-speller> ${PROJECT_BINARY_DIR}/data
+            ${CMAKE_CURRENT_BINARY_DIR}/emacs-check)
+  set_tests_properties(velk_speller_emacs PROPERTIES SKIP_RETURN_CODE 77
+                       DEPENDS velk_speller_sample_text)
 endif()

@@ -7,54 +7,64 @@
 #include <nuspell/dictionary.hxx>
 #include <stdexcept>
 
-#include "velk_ol/zvelk-treller.h"
+#include "user-checker.h"
+#include "zvelk-checker.h"
 
 namespace velk_bench {
 namespace {
 
+// The default speller as its users meet it: the word-level layers of
+// velk-speller (case, suggestion clean-up, word splits) over the archive.
 class VelkEngine : public Engine {
  public:
-  explicit VelkEngine(const EngineConfig& config) {
-    try {
-      speller_.read_zvelk(config.velk_archive);
-    } catch (velk_ol::ZVelkException& e) {
-      throw std::runtime_error(config.velk_archive + ": " + e.what());
-    } catch (velk_ol::TrellException& e) {
-      throw std::runtime_error(config.velk_archive + ": " + e.message);
-    }
+  explicit VelkEngine(const EngineConfig& config) : config_(config) {
+    std::string error;
+    speller_ = velk_speller::ZVelkChecker::Load(config.velk_archive, &error);
+    if (!speller_) throw std::runtime_error(config.velk_archive + ": " + error);
     const VelkLimits& limits = config.velk_limits;
-    speller_.set_queue_limit(limits.queue_limit);
-    speller_.set_weight_limit(limits.weight_limit);
-    speller_.set_beam(limits.beam);
-    speller_.set_time_cutoff(limits.time_cutoff);
+    velk_speller::SearchLimits search;
+    search.queue_limit = limits.queue_limit;
+    search.weight_limit = limits.weight_limit;
+    search.beam = limits.beam;
+    search.time_cutoff = limits.time_cutoff;
+    speller_->SetLimits(search);
+    user_ = std::make_unique<velk_speller::UserChecker>(
+        speller_.get(), speller_->Locale(), limits.queue_limit);
   }
-  bool check(const std::string& word) override { return speller_.spell(word); }
+  bool check(const std::string& word) override { return user_->Spell(word); }
   std::vector<std::string> suggest(const std::string& word) override {
-    velk_ol::WeightedStringQueue queue = speller_.suggest(word);
     std::vector<std::string> out;
-    out.reserve(queue.size());
-    while (!queue.empty()) {
-      out.push_back(queue.top().first);
-      queue.pop();
-    }
+    for (const velk_speller::Suggestion& s : user_->Suggest(word))
+      out.push_back(s.word);
     return out;
+  }
+  std::vector<std::string> list_command() const override {
+    if (config_.velk_speller_program.empty()) return {};
+    return {config_.velk_speller_program, "-l", config_.velk_archive};
   }
 
  private:
-  velk_ol::ZVelkTreller speller_;
+  EngineConfig config_;
+  std::unique_ptr<velk_speller::ZVelkChecker> speller_;
+  std::unique_ptr<velk_speller::UserChecker> user_;
 };
 
-std::string dic_beside(const std::string& aff) {
+std::string without_suffix(const std::string& aff) {
   std::string base = aff;
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".aff") == 0)
     base.resize(base.size() - 4);
-  return base + ".dic";
+  return base;
+}
+
+std::string dic_beside(const std::string& aff) {
+  return without_suffix(aff) + ".dic";
 }
 
 class HunspellEngine : public Engine {
  public:
   explicit HunspellEngine(const EngineConfig& config)
-      : hunspell_(config.hunspell_aff.c_str(),
+      : dictionary_(without_suffix(config.hunspell_aff)),
+        hunspell_(config.hunspell_aff.c_str(),
                   dic_beside(config.hunspell_aff).c_str()) {
     // Hunspell reports a missing dictionary only by checking nothing.
     if (!hunspell_.spell(std::string("the")))
@@ -65,11 +75,18 @@ class HunspellEngine : public Engine {
   std::vector<std::string> suggest(const std::string& word) override {
     return hunspell_.suggest(word);
   }
+  std::vector<std::string> list_command() const override {
+    return {"hunspell", "-l", "-d", dictionary_};
+  }
 
  private:
+  std::string dictionary_;  // the .aff path without its suffix
   Hunspell hunspell_;
 };
 
+// Nuspell's program has no list mode (it suggests for every word it flags,
+// which takes minutes over the edited text), so its entries are checked
+// part by part through the library.
 class NuspellEngine : public Engine {
  public:
   explicit NuspellEngine(const EngineConfig& config) {
@@ -94,7 +111,8 @@ class NuspellEngine : public Engine {
 
 class AspellEngine : public Engine {
  public:
-  explicit AspellEngine(const EngineConfig& config) {
+  explicit AspellEngine(const EngineConfig& config)
+      : language_(config.aspell_language) {
     AspellConfig* aspell_config = new_aspell_config();
     aspell_config_replace(aspell_config, "lang",
                           config.aspell_language.c_str());
@@ -109,6 +127,9 @@ class AspellEngine : public Engine {
                                reason);
     }
     speller_ = to_aspell_speller(made);
+  }
+  std::vector<std::string> list_command() const override {
+    return {"aspell", "list", "--lang=" + language_, "--encoding=utf-8"};
   }
   ~AspellEngine() override { delete_aspell_speller(speller_); }
   bool check(const std::string& word) override {
@@ -127,6 +148,7 @@ class AspellEngine : public Engine {
   }
 
  private:
+  std::string language_;
   AspellSpeller* speller_ = nullptr;
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "flagging.h"
+
 namespace velk_bench {
 
 // Search limits handed to the library's speller.
@@ -20,8 +22,9 @@ struct VelkLimits {
 struct EngineConfig {
   std::string velk_archive;  // the .zvelk file
   VelkLimits velk_limits;
-  std::string hunspell_aff;        // .aff path; the .dic lies beside it
-  std::string nuspell_dictionary;  // .aff path
+  std::string velk_speller_program;  // velk-speller, for its list mode
+  std::string hunspell_aff;          // .aff path; the .dic lies beside it
+  std::string nuspell_dictionary;    // .aff path
   std::string aspell_language = "en_US";
 };
 
@@ -31,6 +34,12 @@ class Engine {
   virtual bool check(const std::string& word) = 0;
   // Suggestions in the engine's own rank order.
   virtual std::vector<std::string> suggest(const std::string& word) = 0;
+  // The command line of the program's list mode (standard input to the
+  // words it flags) and how it prints them; an empty command when the
+  // program has none, and the entries are then checked part by part
+  // (entry_parts) with check().
+  virtual std::vector<std::string> list_command() const { return {}; }
+  virtual ListOutput list_output() const { return ListOutput::kWordLines; }
 };
 
 // The engine names make_engine knows, in table order.

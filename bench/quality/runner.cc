@@ -14,6 +14,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "list-mode.h"
+
 namespace velk_bench {
 namespace {
 
@@ -53,6 +55,47 @@ void write_details(std::ofstream& out, const Misspelling& pair, size_t rank,
   for (size_t i = 0; i < suggestions.size(); ++i)
     out << (i ? "," : "") << suggestions[i];
   out << '\n';
+}
+
+// Which entries the engine flags: through its list mode when it has one,
+// else part by part with its check.
+std::vector<bool> flag_entries(Engine* engine,
+                               const std::vector<std::string>& entries) {
+  const std::vector<std::string> command = engine->list_command();
+  if (!command.empty()) {
+    const std::string output = run_list_mode(command, list_mode_input(entries));
+    return flagged_entries(output, entries.size(), engine->list_output());
+  }
+  std::vector<bool> flagged;
+  flagged.reserve(entries.size());
+  for (const std::string& entry : entries) {
+    bool any = false;
+    for (const std::string& part : entry_parts(entry))
+      if (!engine->check(part)) any = true;
+    flagged.push_back(any);
+  }
+  return flagged;
+}
+
+void count_flags(Engine* engine, const RunInput& input, EngineReport* report) {
+  FlagTally tally;
+  std::vector<std::string> entries;
+  for (const Misspelling& pair : *input.misspellings)
+    entries.push_back(pair.word);
+  for (bool flagged : flag_entries(engine, entries))
+    tally.add_misspelling(flagged);
+  entries.clear();
+  for (const EditedWord& word : *input.edited_text)
+    entries.push_back(word.word);
+  const std::vector<bool> flagged = flag_entries(engine, entries);
+  for (size_t i = 0; i < flagged.size(); ++i)
+    tally.add_edited((*input.edited_text)[i], flagged[i]);
+  report->flags_run = true;
+  report->misspellings_flagged = tally.detected();
+  report->common_tokens = tally.common_tokens();
+  report->common_flagged = tally.common_flagged();
+  report->proper_tokens = tally.proper_tokens();
+  report->proper_flagged = tally.proper_flagged();
 }
 
 }  // namespace
@@ -119,6 +162,14 @@ EngineReport run_engine(const std::string& name, const EngineConfig& config,
   if (accepted != report.accepted) {
     set_error(&report, "checks in shuffled order disagree");
     return report;
+  }
+  if (input.edited_text != nullptr) {
+    try {
+      count_flags(engine.get(), input, &report);
+    } catch (const std::exception& e) {
+      set_error(&report, e.what());
+      return report;
+    }
   }
   report.ok = true;
   return report;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engines.h"
+#include "flagging.h"
 #include "scoring.h"
 
 namespace velk_bench {
@@ -25,12 +26,20 @@ struct EngineReport {
   double checks_per_second = 0;           // the list in its own order
   double shuffled_checks_per_second = 0;  // ... in a fixed shuffled order
   double load_ms = 0;
+  // Detection and false alarms (flagging.h); flags_run is false when no
+  // edited text was given.
+  bool flags_run = false;
+  size_t misspellings_flagged = 0;
+  size_t common_tokens = 0, common_flagged = 0;
+  size_t proper_tokens = 0, proper_flagged = 0;
   double peak_mib = 0;  // peak resident memory above the harness's own
 };
 
 struct RunInput {
   const std::vector<Misspelling>* misspellings = nullptr;
   const std::vector<std::string>* word_list = nullptr;
+  // When not null: the word forms whose false alarms are counted.
+  const std::vector<EditedWord>* edited_text = nullptr;
   // When not empty: one line per misspelling is written here (misspelling,
   // corrections, rank or 0, the scored suggestions), for tuning.
   std::string details_path;

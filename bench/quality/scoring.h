@@ -22,12 +22,12 @@ struct Misspelling {
   std::vector<std::string> corrections;
 };
 
-// Reads misspelling pairs. Empty lines and lines starting with '#' are
-// skipped; any other line without a tab, with an empty side or with an empty
-// correction throws std::runtime_error naming `source` and the line number.
-inline std::vector<Misspelling> read_misspellings(std::istream& in,
-                                                  const std::string& source) {
-  std::vector<Misspelling> pairs;
+// Calls `handle(line, fail)` for every line of `in` that is neither empty
+// nor a comment ('#'), without its line end; `fail(why)` throws
+// std::runtime_error naming `source` and the line number.
+template <class Handle>
+void for_each_data_line(std::istream& in, const std::string& source,
+                        Handle handle) {
   std::string line;
   size_t number = 0;
   while (std::getline(in, line)) {
@@ -38,6 +38,17 @@ inline std::vector<Misspelling> read_misspellings(std::istream& in,
       throw std::runtime_error(source + ":" + std::to_string(number) + ": " +
                                why);
     };
+    handle(line, fail);
+  }
+}
+
+// Reads misspelling pairs. Empty lines and lines starting with '#' are
+// skipped; any other line without a tab, with an empty side or with an empty
+// correction throws std::runtime_error naming `source` and the line number.
+inline std::vector<Misspelling> read_misspellings(std::istream& in,
+                                                  const std::string& source) {
+  std::vector<Misspelling> pairs;
+  for_each_data_line(in, source, [&](const std::string& line, auto fail) {
     size_t tab = line.find('\t');
     if (tab == std::string::npos)
       fail("no tab between misspelling and correction");
@@ -62,7 +73,7 @@ inline std::vector<Misspelling> read_misspellings(std::istream& in,
       start = comma + 1;
     }
     pairs.push_back(std::move(pair));
-  }
+  });
   return pairs;
 }
 

@@ -2,12 +2,16 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "build-error.h"
 #include "errmodel-builder.h"
 #include "lexicon-builder.h"
 #include "ol-writer.h"
 #include "test-util.h"
 #include "velk_ol/zvelk-treller.h"
+#include "zip-writer.h"
 #include "zvelk-writer.h"
 
 namespace velk_build {
@@ -98,6 +102,52 @@ TEST(Archive, RefusesAnIdWithADotAndWritesNothing) {
   EXPECT_THROW(write_zvelk(dir.file("no/such/dir.zvelk"), lexicon("a\n"), "",
                            SpellerMetadata{}),
                BuildError);
+}
+
+uint32_t le(const std::string& b, size_t at, int width) {
+  uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i)
+    v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// The library uses stored members where they lie in the mapped archive: each
+// is stored (method 0) with its true sizes and CRC, and the transducers'
+// data begins at a multiple of kZipAlignment.
+TEST(Archive, MembersAreStoredAndTheTransducersAligned) {
+  EXPECT_EQ(zip_crc32("123456789"), 0xCBF43926ul) << "the standard check";
+  TempDir dir;
+  const std::string path = dir.file("t.zvelk");
+  const std::string acc = lexicon("cat\ncar\n");
+  const std::string em = errmodel("acrt");
+  write_zvelk(path, acc, em, SpellerMetadata{});
+  std::ifstream in(path, std::ios::binary);
+  const std::string zip((std::istreambuf_iterator<char>(in)),
+                        std::istreambuf_iterator<char>());
+  struct Expected {
+    std::string name, data;
+    bool aligned;
+  } members[] = {{"index.xml", index_xml(SpellerMetadata{}, true), false},
+                 {acceptor_member_name("default"), acc, true},
+                 {errmodel_member_name("default"), em, true}};
+  size_t at = 0;
+  for (const Expected& m : members) {
+    SCOPED_TRACE(m.name);
+    ASSERT_EQ(le(zip, at, 4), 0x04034b50u) << "a local header";
+    EXPECT_EQ(le(zip, at + 8, 2), 0u) << "stored";
+    EXPECT_EQ(le(zip, at + 14, 4), zip_crc32(m.data));
+    EXPECT_EQ(le(zip, at + 18, 4), m.data.size());
+    EXPECT_EQ(le(zip, at + 22, 4), m.data.size());
+    const size_t name_length = le(zip, at + 26, 2);
+    EXPECT_EQ(zip.substr(at + 30, name_length), m.name);
+    const size_t data_at = at + 30 + name_length + le(zip, at + 28, 2);
+    if (m.aligned) {
+      EXPECT_EQ(data_at % kZipAlignment, 0u);
+    }
+    EXPECT_TRUE(zip.compare(data_at, m.data.size(), m.data) == 0);
+    at = data_at + m.data.size();
+  }
+  EXPECT_EQ(le(zip, at, 4), 0x02014b50u) << "the central directory follows";
 }
 
 TEST(Archive, MemberNamesCarryTheId) {

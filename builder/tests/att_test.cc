@@ -9,6 +9,7 @@
 #include "fst-bridge.h"
 #include "ol-writer.h"
 #include "test-util.h"
+#include "velk_ol/loading-limits.h"
 
 namespace velk_build {
 namespace {
@@ -109,11 +110,20 @@ TEST(FileSymbols, RefusesBytesThatAreNoTransducer) {
     std::string message;
   };
   const Case cases[] = {
-      {"", "f: not an optimized-lookup transducer: header ends early"},
+      // The library's own reasons.
+      {"",
+       "f: not an optimized-lookup transducer: HeaderParsingException: "
+       "Header ended unexpectedly"},
       {std::string("VELK\0\x02", 6),
-       "f: not an optimized-lookup transducer: broken VELK3 header"},
+       "f: not an optimized-lookup transducer: HeaderParsingException: "
+       "Found broken VELK3 header"},
       {std::string(56, '\0').replace(2, 1, "\x03"),
-       "f: not an optimized-lookup transducer: symbol table ends early"},
+       "f: not an optimized-lookup transducer: AlphabetParsingException"},
+      {std::string(56, '\0').replace(2, 1, "\x02") + std::string(1, '\0') +
+           std::string(velk_ol::MAX_SYMBOL_BYTES + 1, 's'),
+       "f: not an optimized-lookup transducer: AlphabetParsingException: "
+       "Symbol longer than " +
+           std::to_string(velk_ol::MAX_SYMBOL_BYTES) + " bytes"},
   };
   for (const auto& c : cases) {
     try {

@@ -62,6 +62,54 @@ TEST(ErrorModel, SizeGrowsWithTheSquareOfTheAlphabet) {
   EXPECT_LT(bytes.size(), 1u << 20) << "loads in well under a megabyte";
 }
 
+// The size is estimated before building, from the same counts the builder
+// makes, so the estimate must be exact in states and arcs.
+TEST(ErrorModel, SizeEstimateCountsWhatIsBuilt) {
+  struct Case {
+    const char* name;
+    std::string alphabet;
+    int edits;
+    double first_letter, doubling, undoubling;
+    std::vector<Rewrite> rewrites;
+  };
+  // Rewrites as a Hunspell dictionary's REP and MAP make them: longer,
+  // shorter, of symbols outside the alphabet, and empty on one side.
+  const std::vector<Rewrite> rewrites = {{{"f"}, {"p", "h"}, 1.5},
+                                         {{"a", "b", "c"}, {"x"}, 1.0},
+                                         {{"s", "s"}, {"\xc3\x9f"}, 1.0},
+                                         {{"e"}, {}, 2.0},
+                                         {{}, {}, 1.0}};
+  const Case cases[] = {
+      {"plain", "abc", 1, 0, -1, -1, {}},
+      {"two edits", "abcdefgh", 2, 0, -1, -1, {}},
+      {"first letter", "abcde", 2, 4, -1, -1, {}},
+      {"doubling", "abcde", 3, 0, 2, -1, {}},
+      {"everything", "abcdefghij", 5, 4, 2, 2, {}},
+      {"rewrites", "abcdef", 2, 0, -1, -1, rewrites},
+      {"rewrites and the first letter", "abcdef", 3, 4, -1, -1, rewrites},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorModelOptions o = letters(c.alphabet, c.edits);
+    o.weights.first_letter = c.first_letter;
+    o.weights.doubling = c.doubling;
+    o.weights.undoubling = c.undoubling;
+    o.rewrites = c.rewrites;
+    WriteStats st;
+    std::string bytes = write_optimized_lookup(build_error_model(o), {}, &st);
+    ErrorModelSize size = estimate_error_model_size(o);
+    EXPECT_EQ(size.states, st.states);
+    EXPECT_EQ(size.arcs, st.arcs);
+    EXPECT_GE(size.bytes, bytes.size()) << "the byte estimate is generous";
+    EXPECT_LE(size.bytes, 2 * bytes.size() + 4096);
+  }
+  // The case that ran out of memory: refused long before that.
+  ErrorModelOptions huge;
+  for (int i = 0; i < 5000; ++i) huge.alphabet.push_back(std::to_string(i));
+  huge.edits = 5;
+  EXPECT_GT(estimate_error_model_size(huge).bytes, kMaxErrorModelBytes);
+}
+
 TEST(ErrorModel, EachKindOfEditAtItsWeight) {
   ErrorModelOptions o = letters("abcdefghijklmnopqrstuvwxyzW");
   Corrector c(lexicon_bytes("word\nworld\n"), o);

@@ -65,6 +65,38 @@ TEST(WordList, RefusesMalformedLinesWithFileLineAndReason) {
   }
 }
 
+// As every word-list tool reads them: the byte-order mark of the first line
+// and the blanks around a word are not part of it.
+TEST(WordList, ByteOrderMarkAndSurroundingBlanksAreNotPartOfAWord) {
+  struct Case {
+    WordListForm form;
+    std::string text;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {WordListForm::kPlain, "\xEF\xBB\xBFhello\nworld\n", {"hello", "world"}},
+      {WordListForm::kPlain, "  hello  \n", {"hello"}},
+      {WordListForm::kPlain, "a b \r\n   \n", {"a b"}},
+      {WordListForm::kCounts, "\xEF\xBB\xBF cat \t 5 \n", {"cat"}},
+      {WordListForm::kWeights, " dog\t1.5 \n", {"dog"}},
+      {WordListForm::kAnalyses, "cats \t cat+N+Pl\n", {"cats"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> got;
+    for (const LexiconEntry& e : parse_word_list(c.text, "w", form(c.form)))
+      got.push_back(e.surface);
+    EXPECT_EQ(got, c.words);
+  }
+  // A tab still separates fields: it is no blank to trim.
+  EXPECT_THROW(parse_word_list("\tx\n", "w", form(WordListForm::kPlain)),
+               BuildError);
+  auto analysed = parse_word_list("cats \t cat+N+Pl \n", "w",
+                                  form(WordListForm::kAnalyses));
+  ASSERT_EQ(analysed.size(), 1u);
+  EXPECT_EQ(analysed[0].analysis, "cat+N+Pl");
+}
+
 TEST(WordList, CountsBecomeSmoothedNegativeLogFrequencies) {
   // a: 3 + 1 (listed twice), b: 4, c: no count (0.5). Total 8.5.
   auto e = parse_word_list("a\t3\nb\t4\nc\na\t1\n\n", "w",

@@ -136,17 +136,25 @@ class VELK_OL_API Transducer {
   TransitionTable transition_table;
 
  private:
-  // The bounded constructor's work: reads from *cursor, never past `end`.
-  VELK_OL_LOCAL Transducer(char** cursor, const char* end);
+  // The bounded constructors' work: reads from *cursor, never past `end`.
+  VELK_OL_LOCAL Transducer(char** cursor, const char* end,
+                           TableStorage storage);
 
  public:
   // Reads from the stream's current position; throws the format exceptions.
   explicit Transducer(FILE* f);
-  // Reads from a buffer that must hold a complete transducer; checks nothing.
+  // Reads from a buffer that must hold a complete transducer; checks nothing
+  // but the symbol length limit.
   explicit Transducer(char* data);
   // Reads from a buffer of `length` bytes; never reads past its end and
-  // throws the format exceptions when the data ends early.
+  // throws the format exceptions when the data ends early. Copies what it
+  // reads: the buffer may go once the constructor returns.
   Transducer(char* data, size_t length);
+  // The same, but the two tables stay in the buffer (only the symbol table
+  // is copied) with TablesInPlace: the buffer must then outlive the
+  // transducer and must not change. Building costs no more than reading the
+  // header and the symbols, whatever the size of the tables.
+  Transducer(const char* data, size_t length, TableStorage storage);
   Transducer(const Transducer&) = delete;
   Transducer& operator=(const Transducer&) = delete;
 

@@ -2,20 +2,50 @@
 // (any archive format and filter libarchive reads, normally zip) and answers
 // spell, suggest and analyse questions about single words.
 //
-// One object serves one caller at a time. Loading throws the ZVelk*
-// exceptions; the word operations never throw and answer false or an empty
-// queue when they cannot run.
+// One object serves one caller at a time. Loading throws only the archive
+// exceptions (ZVelkZipReadingError, ZVelkMetaDataParsingError,
+// ZVelkXmlParsingError), whatever the file holds; the word operations never
+// throw and answer false or an empty queue when they cannot run.
+//
+// Where the tables live. A regular archive file is mapped read-only, and a
+// transducer member stored in it uncompressed (as velk-build writes them)
+// is used where it lies: only its symbol table is copied, so loading costs
+// about as much as reading the headers and symbols, and table pages are
+// read from the file as the searches reach them. A compressed member
+// (deflate in a zip, a gzipped tar, ...) is inflated once into a buffer,
+// and its tables are used there. Member checksums are not verified: that
+// would read every page of every member; damage inside a table changes
+// answers but never makes the library read outside the table.
+//
+// Lifetime. The mapping and the buffers belong to the object and go after
+// the speller and the transducers that refer into them: when the object is
+// destroyed, or when read_zvelk loads another archive. While an archive is
+// loaded, its file must not be truncated or rewritten in place (the next
+// read of a table would then fault or see the new bytes); replace it by
+// writing a new file and renaming it over the old one, as velk-build does.
+// A file that is not regular (a pipe, a device) is streamed instead, and
+// every member is read into a buffer.
+//
+// Limits (loading-limits.h): a member that has to be copied or inflated and
+// announces or inflates to more than MAX_MEMBER_BYTES, or to more than
+// MAX_INFLATION_RATIO times the archive's size, is refused before its bytes
+// are taken; so is an index.xml of more than MAX_METADATA_BYTES. A stored
+// transducer used in place costs no memory for its tables and meets no size
+// limit.
 #ifndef VELK_OL_ZVELK_TRELLER_H
 #define VELK_OL_ZVELK_TRELLER_H
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "velk_ol/speller.h"
 #include "velk_ol/zvelk-metadata.h"
 
 namespace velk_ol {
+
+class ArchiveBytes;
 
 class ZVelkTreller {
  public:
@@ -30,6 +60,14 @@ class ZVelkTreller {
   // stderr), else from an acceptor alone. Whatever an earlier load or
   // inject_speller left is released first (the limits stay). On a throw the
   // object stays destructible and answers nothing.
+  //
+  // Every failure is one of the archive exceptions, its message naming the
+  // member and the reason: "Archive not OK: REASON" when the archive cannot
+  // be opened or walked, "MEMBER: REASON" for a member that cannot be read,
+  // breaks a limit or holds no transducer (the reason is then the format
+  // exception's message, e.g. "acceptor.default.velk:
+  // TransitionTableReadingException"), "index.xml: MESSAGE" with the
+  // metadata reader's class and message, and "No automata found in zip".
   VELK_OL_API void read_zvelk(const std::string& filename);
 
   // Takes ownership of `speller`; its transducers stay the caller's. A
@@ -78,6 +116,8 @@ class ZVelkTreller {
   Speller* check_speller;
   Speller* suggest_speller;
   ZVelkTrellerXmlMetadata metadata;
+  // The loaded archive's bytes, which the transducers' tables refer into.
+  std::unique_ptr<ArchiveBytes> archive_bytes;
 
   void release_spellers();
   void release_all();

@@ -1,34 +1,34 @@
 // zvelk-treller.cc: loading a zvelk speller archive and the word operations
 // of the archive speller.
 //
-// Members are read one at a time into a heap buffer of the member's size,
-// handed to the bounded transducer reader (so a short or damaged member
-// throws instead of being read past its end) or to the metadata reader, and
-// released at once, on every path.
+// The archive is opened over its mapped bytes (archive-bytes.h); each
+// transducer member is built where its bytes lie, in the mapping or in the
+// buffer it was inflated into, through the bounded reader, so that a short
+// or damaged member throws instead of being read past its end. Every
+// failure leaves read_zvelk as an archive exception naming the member.
 
 #include "velk_ol/zvelk-treller.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <utility>
+
+#include "archive-bytes.h"
 
 namespace velk_ol {
 
 namespace {
 
-// Block size for reading the archive file.
+// Block size for streaming an archive that is not a regular file.
 const size_t kArchiveBlockSize = 10240;
-// First buffer for a member's data (bytes); larger members double it as
-// their data arrives, up to the size their header announces.
-const size_t kFirstMemberBuffer = size_t{16} << 20;
 
 const char kAcceptorPrefix[] = "acceptor.";
 const char kErrModelPrefix[] = "errmodel.";
@@ -48,7 +48,8 @@ typedef std::unique_ptr<archive, ArchiveReaderFree> ArchiveReader;
 struct CFree {
   void operator()(char* p) const { std::free(p); }
 };
-// A private, writable copy of a word for the Speller operations.
+// A private, writable copy of a word for the Speller operations; null when
+// there is no memory for it.
 typedef std::unique_ptr<char, CFree> WordCopy;
 
 WordCopy copy_word(const std::string& word) {
@@ -75,46 +76,48 @@ void store_transducer(std::map<std::string, Transducer*>& by_id,
   slot = transducer.release();
 }
 
-}  // namespace
+std::string reason_of(archive* reader) {
+  const char* text = archive_error_string(reader);
+  return text != nullptr ? text : "no reason given";
+}
 
-// Reads the data of the current member into a new array, storing the number
-// of bytes delivered (at most the size its header announces) through
-// `out_size`. The caller releases the array with delete[]. Every read asks
-// for no more than the room left, so the buffer never overflows; the buffer
-// grows with the data delivered instead of being sized by the header alone,
-// so a forged size costs no more than kFirstMemberBuffer bytes.
-static char* extract_to_mem(archive* reader, archive_entry* entry,
-                            size_t* out_size) {
-  const la_int64_t announced = archive_entry_stat(entry)->st_size;
-  const size_t size = announced > 0 ? static_cast<size_t>(announced) : 0;
-  size_t capacity = std::min(size, kFirstMemberBuffer);
-  std::unique_ptr<char[]> buffer(new char[capacity]);
-  size_t total = 0;
-  for (;;) {
-    if (total == capacity && capacity < size) {
-      capacity = capacity > size / 2 ? size : 2 * capacity;
-      std::unique_ptr<char[]> larger(new char[capacity]);
-      std::memcpy(larger.get(), buffer.get(), total);
-      buffer = std::move(larger);
-    }
-    la_ssize_t n =
-        archive_read_data(reader, buffer.get() + total, capacity - total);
-    if (n == 0) {
-      *out_size = total;
-      return buffer.release();
-    }
-    if (n == ARCHIVE_RETRY) {
-      continue;
-    }
-    if (n == ARCHIVE_FAILED) {
-      throw ZVelkZipReadingError("Archive broken (ARCHIVE_FAILED)");
-    }
-    if (n < 0) {
-      throw ZVelkZipReadingError("Archive broken...");
-    }
-    total += static_cast<size_t>(n);
+// A format exception's message without its trailing newline.
+std::string reason_of(const TrellException& e) {
+  std::string why = e.message;
+  while (!why.empty() && why.back() == '\n') why.pop_back();
+  return why;
+}
+
+// Builds a transducer over a member's bytes, which outlive it (they are in
+// the archive's mapping or in a buffer the archive keeps). What the format
+// readers refuse becomes the archive's error, naming the member.
+std::unique_ptr<Transducer> build_transducer(const std::string& name,
+                                             const MemberBytes& member) {
+  try {
+    return std::unique_ptr<Transducer>(
+        new Transducer(member.data, member.size, TablesInPlace));
+  } catch (const TrellException& e) {
+    throw ZVelkZipReadingError(name + ": " + reason_of(e));
+  } catch (const std::out_of_range& e) {
+    // A header that announces more input symbols than symbols.
+    throw ZVelkZipReadingError(name + ": " + e.what());
   }
 }
+
+// Parses index.xml into `metadata`; its errors keep their class and gain
+// the member's name.
+void read_metadata(const std::string& name, const MemberBytes& member,
+                   ZVelkTrellerXmlMetadata& metadata) {
+  try {
+    metadata.read_xml(member.data, member.size);
+  } catch (ZVelkXmlParsingError& e) {
+    throw ZVelkXmlParsingError(name + ": " + e.what());
+  } catch (ZVelkMetaDataParsingError& e) {
+    throw ZVelkMetaDataParsingError(name + ": " + e.what());
+  }
+}
+
+}  // namespace
 
 ZVelkTreller::ZVelkTreller()
     : queue_limit(0),
@@ -156,6 +159,7 @@ void ZVelkTreller::release_all() {
     delete entry.second;
   }
   errmodels_by_id.clear();
+  archive_bytes.reset();  // only now: the transducers referred into it
   metadata = ZVelkTrellerXmlMetadata();
   analyse_enabled = true;
 }
@@ -165,15 +169,20 @@ void ZVelkTreller::read_zvelk(const std::string& filename) {
   // transducers only) goes first: each archive loads as on a new object.
   release_all();
 
+  archive_bytes.reset(new ArchiveBytes(filename));
   ArchiveReader reader(archive_read_new());
   if (!reader) {
-    throw ZVelkZipReadingError("Archive not OK");
+    throw ZVelkZipReadingError("Archive not OK: no memory for a reader");
   }
   archive_read_support_filter_all(reader.get());
   archive_read_support_format_all(reader.get());
-  if (archive_read_open_filename(reader.get(), filename.c_str(),
-                                 kArchiveBlockSize) != ARCHIVE_OK) {
-    throw ZVelkZipReadingError("Archive not OK");
+  // Stored members of a mapped archive are used where they lie, unread (see
+  // the header); a streamed archive is read through anyway.
+  if (archive_bytes->in_memory()) {
+    archive_read_set_format_option(reader.get(), "zip", "ignorecrc32", "1");
+  }
+  if (archive_bytes->open(reader.get(), kArchiveBlockSize) != ARCHIVE_OK) {
+    throw ZVelkZipReadingError("Archive not OK: " + reason_of(reader.get()));
   }
 
   for (;;) {
@@ -183,25 +192,22 @@ void ZVelkTreller::read_zvelk(const std::string& filename) {
       break;
     }
     if (r != ARCHIVE_OK) {
-      throw ZVelkZipReadingError("Archive not OK");
+      throw ZVelkZipReadingError("Archive not OK: " + reason_of(reader.get()));
     }
     const char* path = archive_entry_pathname(entry);
     const std::string name = path != nullptr ? path : "";
     const bool is_acceptor = starts_with(name, kAcceptorPrefix);
     if (is_acceptor || starts_with(name, kErrModelPrefix)) {
-      size_t length = 0;
-      std::unique_ptr<char[]> data(
-          extract_to_mem(reader.get(), entry, &length));
-      std::unique_ptr<Transducer> transducer(
-          new Transducer(data.get(), length));
-      data.reset();
+      MemberBytes member =
+          read_member(reader.get(), entry, name, MAX_MEMBER_BYTES,
+                      InPlace::kExempt, *archive_bytes);
       store_transducer(is_acceptor ? acceptors_by_id : errmodels_by_id,
-                       automaton_id(name), std::move(transducer));
+                       automaton_id(name), build_transducer(name, member));
     } else if (name == kMetadataMember) {
-      size_t length = 0;
-      std::unique_ptr<char[]> data(
-          extract_to_mem(reader.get(), entry, &length));
-      metadata.read_xml(data.get(), length);
+      MemberBytes member =
+          read_member(reader.get(), entry, name, MAX_METADATA_BYTES,
+                      InPlace::kLimited, *archive_bytes);
+      read_metadata(name, member, metadata);
     } else {
       std::fprintf(stderr, "Unknown file in archive %s\n", name.c_str());
     }
@@ -268,7 +274,7 @@ bool ZVelkTreller::spell(const std::string& word) {
     return false;
   }
   WordCopy copy = copy_word(word);
-  return check_speller->check(copy.get());
+  return copy && check_speller->check(copy.get());
 }
 
 WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {
@@ -281,6 +287,9 @@ WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {
   const int nbest =
       static_cast<int>(low > kMaxQueueLimit ? kMaxQueueLimit : low);
   WordCopy copy = copy_word(word);
+  if (!copy) {
+    return WeightedStringQueue();
+  }
   return suggest_speller->correct(copy.get(), nbest, weight_limit, beam,
                                   time_cutoff);
 }
@@ -293,6 +302,9 @@ WeightedStringQueue ZVelkTreller::analyse(const std::string& word,
     return WeightedStringQueue();
   }
   WordCopy copy = copy_word(word);
+  if (!copy) {
+    return WeightedStringQueue();
+  }
   // A bound beyond what size_t holds is no bound at all.
   const size_t bound = analysis_limit > SIZE_MAX ? 0 : size_t(analysis_limit);
   return speller->analyse(copy.get(), 0, bound, &analysis_stopped);

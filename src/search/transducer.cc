@@ -32,15 +32,19 @@ Transducer::Transducer(char* data)
       transition_table(&data, header.target_table_size()) {}
 
 Transducer::Transducer(char* data, size_t length)
-    : Transducer(&data, data + length) {}
+    : Transducer(&data, data + length, TablesCopied) {}
 
-Transducer::Transducer(char** cursor, const char* end)
+// The readers only read through the cursor; it is char** for their sake.
+Transducer::Transducer(const char* data, size_t length, TableStorage storage)
+    : Transducer(&const_cast<char*&>(data), data + length, storage) {}
+
+Transducer::Transducer(char** cursor, const char* end, TableStorage storage)
     : header(cursor, end),
       alphabet(cursor, end, header.symbol_count()),
       key_table(alphabet.get_key_table()),
       encoder(key_table, header.input_symbol_count()),
-      index_table(cursor, end, header.index_table_size()),
-      transition_table(cursor, end, header.target_table_size()) {}
+      index_table(cursor, end, header.index_table_size(), storage),
+      transition_table(cursor, end, header.target_table_size(), storage) {}
 
 TransducerAlphabet* Transducer::get_alphabet() { return &alphabet; }
 OperationMap* Transducer::get_operations() {

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     archive.read_zvelk("/nonexistent/speller.zvelk");
     return 3;
   } catch (velk_ol::ZVelkZipReadingError& e) {
-    if (std::string(e.what()) != "Archive not OK") return 4;
+    if (std::string(e.what()).rfind("Archive not OK: ", 0) != 0) return 4;
   }
   FILE* f = std::fopen(argv[1], "rb");
   if (!f) return 5;

@@ -15,6 +15,8 @@ must_export=(
   "velk_ol::Speller::analyse[abi:cxx11](char*, int, unsigned long, bool*)"
   "velk_ol::ZVelkTreller::set_analysis_limit(unsigned long)"
   "velk_ol::Transducer::Transducer(char*, unsigned long)"
+  "velk_ol::Transducer::Transducer(char const*, unsigned long, velk_ol::TableStorage)"
+  "velk_ol::read_symbol_strings[abi:cxx11](char**, char const*, unsigned short)"
   "velk_ol::stringify(std::vector<std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >, std::allocator<std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > > >*, std::vector<unsigned short, std::allocator<unsigned short> >&)"
   "velk_ol::nByte_utf8(unsigned char)"
   "velk_ol::skip_c_string(char**)"
@@ -33,9 +35,11 @@ must_not_export=(
   "velk_ol::WeightQueue::WeightQueue()"
   "velk_ol::TreeNode::TreeNode(std::vector<short"
   "velk_ol::TransducerAlphabet::process_symbol("
-  "velk_ol::Transducer::Transducer(char**, char const*)"
+  "read_member"
+  "velk_ol::ArchiveBytes"
+  "velk_ol::format::"
+  "velk_ol::Transducer::Transducer(char**, char const*, velk_ol::TableStorage)"
   "velk_ol::search::"
-  "extract_to_mem"
   "validate_automaton_id"
 )
 for s in "${must_export[@]}"; do

@@ -32,14 +32,14 @@ if [ ! -s "$work/list.out" ]; then
   exit 1
 fi
 
-# A damaged archive is refused with status 2 and one line, without a leak
+# A damaged archive is refused with status 1 and one line, without a leak
 # (which would change the status).
 head -c 4096 "$archive" >"$work/damaged.zvelk"
 set +e
 "$speller" -l "$work/damaged.zvelk" <"$sample" >"$work/damaged.out" 2>"$work/damaged.err"
 status=$?
 set -e
-if [ "$status" != 2 ] || [ "$(wc -l <"$work/damaged.err")" != 1 ]; then
+if [ "$status" != 1 ] || [ "$(wc -l <"$work/damaged.err")" != 1 ]; then
   echo "damaged archive: status $status, standard error:" >&2
   cat "$work/damaged.err" >&2
   exit 1

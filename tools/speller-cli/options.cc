@@ -1,34 +1,20 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <functional>
-#include <map>
+#include "arguments.h"
+#include "exit-status.h"
+#include "numbers.h"
 
 namespace velk_speller {
 
 namespace {
 
-bool ParseCount(const std::string& text, uint64_t* value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  *value = parsed;
-  return true;
-}
+using velk_tools::OptionSpec;
+using velk_tools::UsageError;
 
-bool ParseNumber(const std::string& text, float* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  float parsed = std::strtof(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
-  *value = parsed;
-  return true;
-}
+// The word every limit takes for "no limit", and how the library is told:
+// a weight limit or beam below 0, a queue limit or time cutoff of 0.
+constexpr const char* kNoLimit = "none";
+constexpr float kNoWeightLimit = -1.0f;
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -37,72 +23,106 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// One option that takes a value: its names and what it does with the value.
-struct ValueOption {
-  const char* short_name;  // "-n", or nullptr
-  const char* long_name;   // "--queue-limit"
-  std::function<std::string(const std::string&, Options*)> apply;
-};
-
-std::vector<ValueOption> ValueOptions() {
-  return {
-      {"-n", "--queue-limit",
-       [](const std::string& v, Options* o) -> std::string {
-         if (!ParseCount(v, &o->limits.queue_limit))
-           return "expects a whole number of 0 or more";
-         return "";
-       }},
-      {"-w", "--weight-limit",
-       [](const std::string& v, Options* o) -> std::string {
-         if (!ParseNumber(v, &o->limits.weight_limit))
-           return "expects a number";
-         return "";
-       }},
-      {"-b", "--beam",
-       [](const std::string& v, Options* o) -> std::string {
-         if (!ParseNumber(v, &o->limits.beam)) return "expects a number";
-         return "";
-       }},
-      {"-t", "--time-cutoff",
-       [](const std::string& v, Options* o) -> std::string {
-         if (!ParseNumber(v, &o->limits.time_cutoff) ||
-             o->limits.time_cutoff < 0)
-           return "expects a number of seconds, 0 or more";
-         return "";
-       }},
-      {"-d", "--dictionary",
-       [](const std::string& v, Options* o) -> std::string {
-         if (v.empty()) return "expects a name";
-         o->dictionary = v;
-         return "";
-       }},
-      // Editors pass the input encoding; only UTF-8 is read.
-      {"-i", "--encoding",
-       [](const std::string& v, Options*) -> std::string {
-         std::string name = LowerAscii(v);
-         if (name != "utf-8" && name != "utf8") return "only UTF-8 is read";
-         return "";
-       }},
-  };
+// The one rule for every limit: a number from 0 to its maximum, or "none";
+// anything negative or larger is refused. For the counts and the time
+// cutoff 0 is "none" too, as the library reads it.
+uint64_t CountLimit(const std::string& option, const std::string& value,
+                    uint64_t max) {
+  if (value == kNoLimit) return 0;
+  uint64_t n = 0;
+  std::string why;
+  if (!velk_tools::ParseWholeNumber(value, 0, max, &n, &why))
+    throw UsageError(option + ": " + why + " (or '" + kNoLimit + "')");
+  return n;
 }
 
-std::string SetMode(Mode mode, bool* mode_set, Options* options) {
+float RealLimit(const std::string& option, const std::string& value, double max,
+                float none) {
+  if (value == kNoLimit) return none;
+  double x = 0;
+  std::string why;
+  if (!velk_tools::ParseDecimal(value, 0.0, max, &x, &why))
+    throw UsageError(option + ": " + why + " (or '" + kNoLimit + "')");
+  return static_cast<float>(x);
+}
+
+void SetMode(Mode mode, bool* mode_set, Options* options) {
   if (*mode_set && options->mode != mode)
-    return "-a, -l and --info cannot be combined";
+    throw UsageError("-a, -l and --info cannot be combined");
   *mode_set = true;
   options->mode = mode;
-  return "";
 }
 
-std::string CheckCombination(const Options& o) {
+void CheckCombination(const Options& o) {
   if (!o.archive.empty() && !o.dictionary.empty())
-    return "give either ARCHIVE or -d NAME, not both";
+    throw UsageError("give either ARCHIVE or -d NAME, not both");
   if (o.mode == Mode::kPipe || o.mode == Mode::kList) {
     if (o.json || o.raw || o.analyse || o.suggest_analyses || o.suggest_always)
-      return "--json, --raw, --analyse, --suggest-analyses and "
-             "--suggest-always work only in word mode";
+      throw UsageError(
+          "--json, --raw, --analyse, --suggest-analyses and "
+          "--suggest-always work only in word mode");
   }
-  return "";
+}
+
+// Options of ispell and hunspell that editors and scripts pass and that
+// change nothing here: every word is checked on its own (-B, -C, -m), no
+// other formats or typical-error modes (-n nroff, -O, -u...), no output
+// variants (-1, -G, -L, -s, -S, -r, -w). Those with a value take it.
+const std::vector<std::string>& IgnoredFlags() {
+  static const std::vector<std::string> flags = {
+      "-1", "-B", "-C", "-G", "-L",  "-m",  "-n", "-O",
+      "-r", "-s", "-S", "-u", "-u2", "-u3", "-U", "-w"};
+  return flags;
+}
+const std::vector<std::string>& IgnoredWithValue() {
+  static const std::vector<std::string> options = {"-P", "-T", "-W"};
+  return options;
+}
+
+const std::vector<OptionSpec>& Specs() {
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> all = {
+        {{"-a"}, false},
+        {{"-l"}, false},
+        {{"-D"}, false},
+        {{"-t"}, false},
+        {{"-H"}, false},
+        {{"-X"}, false},
+        {{"--info"}, false},
+        {{"--json"}, false},
+        {{"--analyse"}, false},
+        {{"--suggest-analyses"}, false},
+        {{"--suggest-always"}, false},
+        {{"--raw"}, false},
+        {{"--help", "-h"}, false},
+        {{"--version"}, false},
+        {{"-v"}, false},
+        {{"-vv"}, false},
+        {{"--queue-limit"}, true},
+        {{"--weight-limit"}, true},
+        {{"--beam"}, true},
+        {{"--time-cutoff"}, true},
+        {{"--analysis-limit"}, true},
+        {{"--dictionary", "-d"}, true},
+        {{"--personal", "-p"}, true},
+        {{"--encoding", "-i"}, true},
+    };
+    for (const std::string& f : IgnoredFlags()) all.push_back({{f}, false});
+    for (const std::string& f : IgnoredWithValue()) all.push_back({{f}, true});
+    return all;
+  }();
+  return specs;
+}
+
+Encoding EncodingNamed(const std::string& option, const std::string& value) {
+  std::string name;
+  for (char c : LowerAscii(value))
+    if (c != '-' && c != '_') name += c;
+  if (name == "utf8") return Encoding::kUtf8;
+  if (name == "iso88591" || name == "latin1" || name == "l1")
+    return Encoding::kLatin1;
+  throw UsageError(option + ": UTF-8 and ISO-8859-1 are read, got '" + value +
+                   "'");
 }
 
 }  // namespace
@@ -110,105 +130,109 @@ std::string CheckCombination(const Options& o) {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
   Options& options = result.options;
-  const std::vector<ValueOption> value_options = ValueOptions();
-  const std::map<std::string, bool Options::*> flags = {
-      {"--json", &Options::json},
-      {"--analyse", &Options::analyse},
-      {"--suggest-analyses", &Options::suggest_analyses},
-      {"--suggest-always", &Options::suggest_always},
-      {"--raw", &Options::raw},
-      {"-h", &Options::help},
-      {"--help", &Options::help},
-      {"--version", &Options::version},
-      {"-v", &Options::ispell_version},
-      {"-vv", &Options::ispell_version},
-      // Editors' ispell settings may pass these run-together word switches;
-      // every word is checked on its own, so they change nothing.
-      {"-B", &Options::ignored},
-      {"-C", &Options::ignored},
-  };
-  bool mode_set = false;
-  bool options_ended = false;
-  std::vector<std::string> positional;
-
-  auto fail = [&result](const std::string& option, const std::string& why) {
-    result.error = option.empty() ? why : option + ": " + why;
-    return result;
-  };
-
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    auto flag = flags.find(arg);
-    if (flag != flags.end()) {
-      options.*(flag->second) = true;
-      continue;
-    }
-    std::string mode_error;
-    if (arg == "-a") {
-      mode_error = SetMode(Mode::kPipe, &mode_set, &options);
-    } else if (arg == "-l") {
-      mode_error = SetMode(Mode::kList, &mode_set, &options);
-    } else if (arg == "--info") {
-      mode_error = SetMode(Mode::kInfo, &mode_set, &options);
-    } else {
-      const ValueOption* matched = nullptr;
-      std::string value;
-      bool has_value = false;
-      for (const ValueOption& candidate : value_options) {
-        const std::string long_name = candidate.long_name;
-        const std::string short_name =
-            candidate.short_name ? candidate.short_name : "";
-        if (arg == long_name || arg == short_name) {
-          matched = &candidate;
-        } else if (arg.compare(0, long_name.size() + 1, long_name + "=") == 0) {
-          matched = &candidate;
-          value = arg.substr(long_name.size() + 1);
-          has_value = true;
-        } else if (!short_name.empty() && arg.compare(0, 2, short_name) == 0 &&
-                   arg[1] != '-') {
-          matched = &candidate;
-          value = arg.substr(2);
-          has_value = true;
-        }
-        if (matched) break;
+  try {
+    velk_tools::ParsedArguments parsed =
+        velk_tools::ParseArguments(args, Specs());
+    bool mode_set = false;
+    for (const velk_tools::ParsedOption& o : parsed.options) {
+      const std::string& name = o.name;
+      const std::string& v = o.value;
+      if (name == "-a") {
+        SetMode(Mode::kPipe, &mode_set, &options);
+      } else if (name == "-l") {
+        SetMode(Mode::kList, &mode_set, &options);
+      } else if (name == "--info") {
+        SetMode(Mode::kInfo, &mode_set, &options);
+      } else if (name == "-D") {
+        options.list_dictionaries = true;
+      } else if (name == "-t") {
+        options.markup = Markup::kTex;
+      } else if (name == "-H" || name == "-X") {
+        options.markup = Markup::kHtml;
+      } else if (name == "--json") {
+        options.json = true;
+      } else if (name == "--analyse") {
+        options.analyse = true;
+      } else if (name == "--suggest-analyses") {
+        options.suggest_analyses = true;
+      } else if (name == "--suggest-always") {
+        options.suggest_always = true;
+      } else if (name == "--raw") {
+        options.raw = true;
+      } else if (name == "--help") {
+        options.help = true;
+      } else if (name == "--version") {
+        options.version = true;
+      } else if (name == "-v" || name == "-vv") {
+        options.ispell_version = true;
+      } else if (name == "--queue-limit") {
+        options.limits.queue_limit = CountLimit(o.spelling, v, kMaxQueueLimit);
+      } else if (name == "--weight-limit") {
+        options.limits.weight_limit =
+            RealLimit(o.spelling, v, kMaxWeightLimit, kNoWeightLimit);
+      } else if (name == "--beam") {
+        options.limits.beam =
+            RealLimit(o.spelling, v, kMaxWeightLimit, kNoWeightLimit);
+      } else if (name == "--time-cutoff") {
+        options.limits.time_cutoff =
+            RealLimit(o.spelling, v, kMaxTimeCutoffSeconds, 0.0f);
+      } else if (name == "--analysis-limit") {
+        options.limits.analysis_limit =
+            CountLimit(o.spelling, v, kMaxAnalysisLimit);
+      } else if (name == "--dictionary") {
+        // Clients may name several dictionaries, "en_US,de_DE": the first
+        // is used.
+        std::string first = v.substr(0, v.find(','));
+        if (first.empty()) throw UsageError(o.spelling + ": expects a name");
+        options.dictionary = first;
+      } else if (name == "--personal") {
+        if (v.empty()) throw UsageError(o.spelling + ": expects a file");
+        options.personal_dictionary = v;
+      } else if (name == "--encoding") {
+        options.encoding = EncodingNamed(o.spelling, v);
+      } else {
+        options.ignored = true;
       }
-      if (!matched) return fail(arg, "unknown option");
-      if (!has_value) {
-        if (i + 1 >= args.size()) return fail(arg, "needs a value");
-        value = args[++i];
-      }
-      std::string why = matched->apply(value, &options);
-      if (!why.empty()) return fail(arg, why + ", got '" + value + "'");
-      continue;
     }
-    if (!mode_error.empty()) return fail("", mode_error);
+    // Emacs passes an empty argument where other programs would pass an
+    // option; it names nothing.
+    std::vector<std::string> operands;
+    for (const std::string& operand : parsed.operands)
+      if (!operand.empty()) operands.push_back(operand);
+    // With -D, hunspell checks the files named after it (clients pass
+    // /dev/null); here there is nothing to check.
+    if (options.list_dictionaries) operands.clear();
+    if (operands.size() > 1)
+      throw UsageError("give at most one ARCHIVE, got '" + operands[1] + "'");
+    if (!operands.empty()) options.archive = operands[0];
+    CheckCombination(options);
+  } catch (const UsageError& e) {
+    result.error = e.what();
   }
-  if (positional.size() > 1)
-    return fail("", "give at most one ARCHIVE, got '" + positional[1] + "'");
-  if (!positional.empty()) options.archive = positional[0];
-  std::string combination = CheckCombination(options);
-  if (!combination.empty()) return fail("", combination);
   return result;
 }
 
 std::string UsageText() {
   return R"(Usage: velk-speller [OPTIONS] [ARCHIVE]
-Checks words with a zvelk speller archive and suggests corrections.
+Checks words with a zvelk speller archive and suggests corrections. The
+command line and the pipe protocol are those of hunspell, so that editors
+and other programs that run "hunspell -a" or "hunspell -l" can run this.
 
 The speller is ARCHIVE, or the archive named by -d; with neither, en-US.
 
 Modes (default: one word a line, a readable answer a line):
-  -a                    ispell pipe protocol, for editors
+  -a                    the ispell/hunspell pipe protocol, for editors
   -l                    print each misspelled word of running text, a line each
+  -D                    list the dictionaries on standard error, as hunspell
+                        does (with -a, then print the banner)
   --info                print the archive's metadata and exit
+Running text (-a, -l):
+  -t                    TeX/LaTeX: skip commands, math and names
+  -H, -X                HTML/XML: skip tags, comments and entities
+  -i, --encoding ENC    UTF-8 (default) or ISO-8859-1; answers in the same
+  -p, --personal FILE   personal dictionary (default: one per language in
+                        $XDG_DATA_HOME/velktrell/personal/, else
+                        ~/.local/share/velktrell/personal/)
 Word mode:
   --json                answer with one JSON object a line
   --analyse             add the word's analyses
@@ -217,31 +241,37 @@ Word mode:
   --raw                 pass each line to the speller as it is: no trimming,
                         no case handling
 Search limits (defaults suit interactive use):
-  -n, --queue-limit N   at most N suggestions (default 10; 0: no limit)
-  -w, --weight-limit W  no suggestion heavier than W (default -1: no limit)
-  -b, --beam B          no suggestion heavier than the best plus B
-                        (default -1: no limit)
-  -t, --time-cutoff S   stop a search after S seconds of processor time
-                        (default 0.5; 0: no limit)
-  -n 0 -w -1 -b -1 -t 0 searches without any limit.
+  --queue-limit N       at most N suggestions (default 10; at most 2147483647)
+  --weight-limit W      no suggestion heavier than W (default none; at most
+                        1e38)
+  --beam B              no suggestion heavier than the best plus B
+                        (default none; at most 1e38)
+  --time-cutoff S       stop a search after S seconds of processor time
+                        (default 0.5; at most 86400)
+  --analysis-limit N    at most N analyses of a word, and of each suggestion
+                        (default 1000; at most 2147483647); a word with
+                        more is noted on standard error
+  Every limit takes a number from 0 to its maximum or 'none' (no limit);
+  negative and larger numbers are refused. --queue-limit 0, --time-cutoff 0
+  and --analysis-limit 0 mean 'none' too.
 Speller:
   -d, --dictionary NAME use NAME.zvelk from the directories of VELKTRELL_PATH
                         (separated by ':'), then the installed data directory,
-                        then the build tree's; a NAME with '/' is a path
-  -i, --encoding ENC    input encoding; only UTF-8 is accepted
+                        then the build tree's; en_US also finds en-US; a NAME
+                        with '/' is a path
   -v, -vv               show the version as the pipe protocol's banner
-  -B, -C                accepted for editors, no effect
   -h, --help            show this text
   --version             show the version
+Accepted for ispell and hunspell clients, without effect: -1 -B -C -G -L -m
+-n -O -r -s -S -u -u2 -u3 -U -w, and -P X, -T X, -W X; an empty argument.
 
 A Title or UPPER case word that is not accepted as written is also checked,
 and searched for suggestions, in lower case (UPPER: and in Title case), so
 its search time can be up to three times the cutoff.
 
-Exit status: 0 on success, 1 for a usage error, 2 when the archive cannot be
-loaded. Lines that are not valid UTF-8 are reported on standard error and
-skipped.
-)";
+Bytes that are not UTF-8 are read as U+FFFD (one character each); the first
+line with such bytes is reported on standard error.
+)" + std::string(velk_tools::kExitStatusHelp);
 }
 
 }  // namespace velk_speller

@@ -6,25 +6,24 @@
 #include <string>
 #include <vector>
 
-namespace velk_speller {
+#include "search-limits.h"
+#include "text.h"
 
-// Interactive defaults: ten suggestions, found within half a second of
-// processor time per search, with no weight limit and no beam. The values
-// "-n 0 -w -1 -b -1 -t 0" lift every limit.
-constexpr uint64_t kDefaultQueueLimit = 10;
-constexpr float kDefaultWeightLimit = -1.0f;
-constexpr float kDefaultBeam = -1.0f;
-constexpr float kDefaultTimeCutoffSeconds = 0.5f;
+namespace velk_speller {
 
 // The archive used when neither ARCHIVE nor -d is given.
 constexpr const char* kDefaultDictionary = "en-US";
 
-struct SearchLimits {
-  uint64_t queue_limit = kDefaultQueueLimit;
-  float weight_limit = kDefaultWeightLimit;
-  float beam = kDefaultBeam;
-  float time_cutoff = kDefaultTimeCutoffSeconds;
-};
+// The largest value of each limit. The library hands the queue limit to the
+// search as a signed 32-bit number; weights are floats, and 1e38 stays
+// finite in one; a day of processor time per word is more than any search
+// is worth.
+constexpr uint64_t kMaxQueueLimit = 2147483647;
+// The analysis bound shares the queue limit's range, so that every count of
+// velk-speller has the same maximum; far below it memory runs out anyway.
+constexpr uint64_t kMaxAnalysisLimit = kMaxQueueLimit;
+constexpr double kMaxWeightLimit = 1e38;
+constexpr double kMaxTimeCutoffSeconds = 86400;
 
 enum class Mode {
   kWords,  // one word a line, readable or JSON answers
@@ -33,8 +32,18 @@ enum class Mode {
   kInfo,   // --info: the archive's metadata
 };
 
+// How the text of -a and -l is encoded; answers go back in the same.
+enum class Encoding {
+  kUtf8,
+  kLatin1,  // ISO-8859-1
+};
+
 struct Options {
   Mode mode = Mode::kWords;
+  Markup markup = Markup::kNone;  // -t TeX, -H or -X HTML
+  Encoding encoding = Encoding::kUtf8;
+  bool list_dictionaries = false;   // -D
+  std::string personal_dictionary;  // -p FILE
   bool json = false;
   bool analyse = false;
   bool suggest_analyses = false;
@@ -46,7 +55,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool ispell_version = false;  // -v, -vv: the pipe banner, as editors ask
-  bool ignored = false;         // -B, -C
+  bool ignored = false;  // an ispell or hunspell option without effect here
 };
 
 struct ParseResult {
@@ -55,7 +64,8 @@ struct ParseResult {
   bool ok() const { return error.empty(); }
 };
 
-// Parses the arguments after the program name.
+// Parses the arguments after the program name; a usage error leaves its
+// message in `error`.
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
 // The --help text.

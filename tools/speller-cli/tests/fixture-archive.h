@@ -4,9 +4,12 @@
 #ifndef VELK_SPELLER_CLI_TESTS_FIXTURE_ARCHIVE_H
 #define VELK_SPELLER_CLI_TESTS_FIXTURE_ARCHIVE_H
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ol-writer.h"
 
 namespace velk_speller_test {
 
@@ -23,11 +26,21 @@ struct FixtureOptions {
   std::string locale = "en-US";
   std::string title = "Fixture speller";
   float edit_weight = 1.0f;  // each substitution, insertion, deletion
+  // False leaves the error model's member out while index.xml still names
+  // it, as a damaged archive would.
+  bool error_model_member = true;
 };
 
 // Writes the archive to `path`; throws std::runtime_error on failure.
 void WriteFixtureArchive(const std::string& path,
                          const std::vector<LexiconWord>& words,
+                         const FixtureOptions& options = {});
+
+// The same with a lexicon of the test's own making, and an error model over
+// `alphabet`.
+void WriteLexiconArchive(const std::string& path,
+                         const velk_build::Automaton& lexicon,
+                         const std::set<std::string>& alphabet,
                          const FixtureOptions& options = {});
 
 // Writes a zip archive of (member name, bytes) pairs, in that order.

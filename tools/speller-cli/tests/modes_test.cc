@@ -19,7 +19,7 @@ struct Outcome {
 
 class ModesTest : public ::testing::Test {
  protected:
-  ModesTest() : mapper_("en-US"), tokenizer_("en-US") {
+  ModesTest() : tokenizer_("en-US") {
     speller_.words = {"hello", "this", "is", "a", "test", "world", "Paris"};
     speller_.suggestions["wrld"] = {{"world", 1.0f}, {"weld", 2.0f}};
     speller_.suggestions["tset"] = {{"test", 1.0f}};
@@ -29,7 +29,7 @@ class ModesTest : public ::testing::Test {
   Outcome Run(int (*mode)(const ModeContext&, std::istream&, std::ostream&,
                           std::ostream&),
               const std::string& input) {
-    ModeContext context{&speller_, &mapper_, &tokenizer_, &options_};
+    ModeContext context{&speller_, "en-US", &tokenizer_, &options_};
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
@@ -38,7 +38,6 @@ class ModesTest : public ::testing::Test {
   }
 
   FakeChecker speller_;
-  CaseMapper mapper_;
   Tokenizer tokenizer_;
   Options options_;
 };
@@ -84,9 +83,10 @@ TEST_F(ModesTest, PipeModeAnswersEachLineAsTheIspellProtocolDoes) {
                          // hello wrld, tersely
                          "& wrld 2 6: world, weld\n"
                          "\n"
-                         // ZORK zork, after *Zork
+                         // ZORK zork, after *Zork: the session's word is
+                         // offered
                          "*\n"
-                         "# zork 5\n"
+                         "& zork 1 5: Zork\n"
                          "\n"
                          // glorp, after @glorp
                          "*\n"
@@ -97,13 +97,19 @@ TEST_F(ModesTest, PipeModeAnswersEachLineAsTheIspellProtocolDoes) {
                          "\n");
 }
 
-TEST_F(ModesTest, PipeModeReportsInvalidUtf8AndStillEndsTheLine) {
-  Outcome got = Run(RunPipeMode, "wrld\n\xC3(\nhelo\n");
+// A byte that is not UTF-8 is one character that no word goes through: the
+// words around it are checked at their offsets, and one warning is given.
+TEST_F(ModesTest, PipeModeChecksTheValidWordsOfALineWithBadBytes) {
+  Outcome got = Run(RunPipeMode, "wrld\n\xC3( helo\nwrld\xFF\xFEhelo wrld\n");
   EXPECT_EQ(got.out, PipeBanner() +
                          "\n& wrld 2 0: world, weld\n\n"
-                         "\n"
-                         "& helo 1 0: hello\n\n");
-  EXPECT_EQ(got.err, "velk-speller: line 2: invalid UTF-8, skipped\n");
+                         "& helo 1 3: hello\n\n"
+                         "& wrld 2 0: world, weld\n"
+                         "& helo 1 6: hello\n"
+                         "& wrld 2 11: world, weld\n\n");
+  EXPECT_EQ(got.err,
+            "velk-speller: line 2: bytes that are not UTF-8 are read as "
+            "U+FFFD (reported once)\n");
 }
 
 TEST_F(ModesTest, PipeModeCapsSuggestionsAtTheQueueLimit) {
@@ -115,14 +121,17 @@ TEST_F(ModesTest, PipeModeCapsSuggestionsAtTheQueueLimit) {
 TEST_F(ModesTest, ListModePrintsEachMisspellingOncePerOccurrence) {
   Outcome got = Run(RunListMode,
                     "Hello wrld, wrld and WRLD.\n"
-                    "\xFF bad line\n"
+                    "\xFF bad\xFFline\n"
                     "a well-knwn tset 42 at http://tset.example/\n"
                     "this is paris in PARIS\n");
   EXPECT_EQ(got.out,
             "wrld\nwrld\nand\nWRLD\n"
+            "bad\nline\n"
             "well\nknwn\ntset\nat\n"
             "paris\nin\n");
-  EXPECT_EQ(got.err, "velk-speller: line 2: invalid UTF-8, skipped\n");
+  EXPECT_EQ(got.err,
+            "velk-speller: line 2: bytes that are not UTF-8 are read as "
+            "U+FFFD (reported once)\n");
   EXPECT_EQ(got.status, 0);
 }
 
@@ -145,13 +154,14 @@ TEST_F(ModesTest, WordModeAnswersOneReadableLinePerWord) {
             (std::vector<std::string>{"wrld", "HELO", "helo", "Helo", "xqzt"}));
 }
 
-TEST_F(ModesTest, EveryModeDropsTheByteOrderMarkOfTheFirstLine) {
+TEST_F(ModesTest, AByteOrderMarkIsNoPartOfAWordButCountsAsACharacter) {
   const std::string input = "\xEF\xBB\xBFhello wrld\n\xEF\xBB\xBFwrld\n";
-  // Elsewhere the mark is no part of a word, but it is a character.
+  // As hunspell counts it, also on the first line.
   EXPECT_EQ(Run(RunListMode, input).out, "wrld\nwrld\n");
   EXPECT_EQ(Run(RunPipeMode, input).out, PipeBanner() +
-                                             "\n*\n& wrld 2 6: world, weld\n\n"
+                                             "\n*\n& wrld 2 7: world, weld\n\n"
                                              "& wrld 2 1: world, weld\n\n");
+  // A word list's mark is dropped.
   options_.raw = true;
   EXPECT_EQ(Run(RunWordMode, "\xEF\xBB\xBFhello\n").out, "hello: correct\n");
 }
@@ -160,7 +170,8 @@ TEST_F(ModesTest, WordModeSuggestsForCorrectWordsWhenAlwaysAsked) {
   options_.suggest_always = true;
   speller_.suggestions["hello"] = {{"hello", 0.0f}, {"hallo", 1.0f}};
   Outcome got = Run(RunWordMode, "hello\n");
-  EXPECT_EQ(got.out, "hello: correct: hello (0), hallo (1)\n");
+  // The word itself is never among its suggestions.
+  EXPECT_EQ(got.out, "hello: correct: hallo (1)\n");
 }
 
 TEST_F(ModesTest, WordModeWritesJsonWithTheRequestedMembers) {
