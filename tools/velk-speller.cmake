@@ -8,16 +8,19 @@ file(GLOB VELK_SPELLER_CLI_SOURCES CONFIGURE_DEPENDS
 add_library(velk_speller_cli STATIC ${VELK_SPELLER_CLI_SOURCES})
 target_include_directories(velk_speller_cli PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/speller-cli)
+velk_icu_link(VELK_SPELLER_ICU_LINK PkgConfig::VELK_SPELLER_ICU)
 target_link_libraries(velk_speller_cli
-  PUBLIC velktrell velk_wordcheck velk_tool_common
-  PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json
-          LibArchive::LibArchive)
+  PUBLIC ${VELK_CORE_LINK} velk_wordcheck velk_tool_common
+  PRIVATE ${VELK_SPELLER_ICU_LINK} nlohmann_json::nlohmann_json
+          ${VELK_ARCHIVE_LINK})
 target_compile_definitions(velk_speller_cli PRIVATE
   VELK_SPELLER_VERSION="${PROJECT_VERSION}")
 
 add_executable(velk-speller ${CMAKE_CURRENT_LIST_DIR}/velk-speller.cc)
 target_include_directories(velk-speller PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(velk-speller PRIVATE velk_speller_cli)
+# Started once per use: linked against the static set (cmake/static-tool-link.cmake).
+velk_link_tool_statically(velk-speller)
 install(TARGETS velk-speller RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(VELK_BUILD_TESTS)
