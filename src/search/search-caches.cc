@@ -27,12 +27,7 @@ TableReader::TableReader(Transducer& t, bool scan_for_epsilons) {
     operations_.resize(size_t(ops->rbegin()->first) + 1);
     for (const auto& entry : *ops) operations_[entry.first] = entry.second;
   }
-  if (scan_for_epsilons) {
-    any_epsilons_ = false;
-    for (TableIndex r = 0; r < transition_size_ && !any_epsilons_; ++r) {
-      any_epsilons_ = is_epsilon_or_flag(r);
-    }
-  }
+  scan_pending_ = scan_for_epsilons;
 }
 
 void FlagStore::reset(size_t width) {

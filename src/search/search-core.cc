@@ -1227,6 +1227,12 @@ class Search {
 
 // An expander for one of the speller's tasks.
 Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
+  // Corrections and cache fills visit many states; a check or an analysis
+  // visits few, and a process that only checks need not pay the pass.
+  if (collect == Collect::kInputSide) {
+    ss.lexicon.find_epsilons();
+    ss.mutator.find_epsilons();
+  }
   Expander ex;
   ex.lex = &ss.lexicon;
   ex.mut = s.mutator != nullptr ? &ss.mutator : nullptr;

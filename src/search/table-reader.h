@@ -33,10 +33,25 @@ class TableReader {
  public:
   TableReader() = default;
   // Reads `t`'s tables in place: `t` must outlive the reader. With
-  // `scan_for_epsilons`, one pass over the transition table finds out
-  // whether any record is an epsilon or flag transition, and the epsilon
-  // expansion is skipped everywhere when none is.
+  // `scan_for_epsilons`, find_epsilons() may later find out whether any
+  // record is an epsilon or flag transition.
   TableReader(Transducer& t, bool scan_for_epsilons);
+
+  // One pass over the transition table, done at most once, on the first
+  // call: when no record is an epsilon or flag transition, the epsilon
+  // expansion is skipped everywhere from then on. Until then every state
+  // is asked, which answers the same. The pass touches every page of the
+  // table (some 0.8 ms on a large lexicon), so it is left to the searches
+  // that gain from it rather than paid by every process at load.
+  void find_epsilons() {
+    if (!scan_pending_) return;
+    scan_pending_ = false;
+    bool any = false;
+    for (TableIndex r = 0; r < transition_size_ && !any; ++r) {
+      any = is_epsilon_or_flag(r);
+    }
+    any_epsilons_ = any;
+  }
 
   SymbolId index_input(TableIndex i) const {
     if (i >= index_size_) return NO_SYMBOL;
@@ -206,6 +221,7 @@ class TableReader {
   TableIndex transition_size_ = 0;
   std::vector<FlagDiacriticOperation> operations_;  // by symbol
   bool any_epsilons_ = true;
+  bool scan_pending_ = false;
 };
 
 }  // namespace search
