@@ -43,6 +43,15 @@ if(VELK_BUILD_TESTS)
   gtest_discover_tests(velk_speller_cli_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+# velk-speller stays linked against the static set and still finds ICU's
+# data (skipped without the default speller).
+if(VELK_BUILD_TESTS AND VELK_STATIC_DEPS_FOUND)
+  add_test(NAME velk_speller_static_link
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests/static-link-check.sh
+            $<TARGET_FILE:velk-speller> ${PROJECT_BINARY_DIR}/data/en-US.zvelk)
+  set_tests_properties(velk_speller_static_link PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
 # Real Emacs driving velk-speller with only ispell-program-name set
 # (skipped when Emacs or the default speller is missing).
 if(VELK_BUILD_TESTS)
