@@ -18,7 +18,7 @@
 # property is true and the shared targets for every other.
 
 option(VELK_STATIC_TOOL_DEPS
-       "Link velk-speller against static libarchive, libxml2 and ICU where available"
+       "Link velk-speller and velk-lookup against the static library and static libarchive, libxml2 and ICU where available"
        ON)
 
 # The static archives, in the order of the dependency chain (the install
@@ -27,28 +27,31 @@ option(VELK_STATIC_TOOL_DEPS
 set(VELK_STATIC_DEP_NAMES archive nettle lzma bz2 z xml2 icui18n icuuc icudata)
 set(VELK_SHARED_DEP_NAMES acl zstd lz4)
 
+# Appends the first of the file names in ARGN that is found to `list_var`,
+# or gives up the static set when there is none.
+macro(velk_find_tool_dep list_var name)
+  find_library(VELK_DEP_${name} NAMES ${ARGN})
+  if(VELK_DEP_${name})
+    list(APPEND ${list_var} ${VELK_DEP_${name}})
+  else()
+    message(STATUS "velk-speller, velk-lookup: no lib${name}; linking the shared libraries")
+    set(VELK_STATIC_DEPS_FOUND OFF)
+  endif()
+endmacro()
+
 set(VELK_STATIC_DEPS_FOUND OFF)
 if(VELK_STATIC_TOOL_DEPS)
   set(VELK_STATIC_DEPS_FOUND ON)
   set(velk_static_archives)
   foreach(name ${VELK_STATIC_DEP_NAMES})
-    find_library(VELK_STATIC_${name} NAMES lib${name}.a)
-    if(NOT VELK_STATIC_${name})
-      message(STATUS "velk-speller: no lib${name}.a, linking the shared libraries")
-      set(VELK_STATIC_DEPS_FOUND OFF)
-    endif()
-    list(APPEND velk_static_archives ${VELK_STATIC_${name}})
+    velk_find_tool_dep(velk_static_archives ${name} lib${name}.a)
   endforeach()
+  # A static archive where there is one, else the shared library (by its
+  # soname when no development link is installed).
   set(velk_shared_remnants)
   foreach(name ${VELK_SHARED_DEP_NAMES})
-    # A static archive where there is one, else the shared library (by its
-    # soname when no development link is installed).
-    find_library(VELK_REMNANT_${name} NAMES lib${name}.a ${name} lib${name}.so.1)
-    if(NOT VELK_REMNANT_${name})
-      message(STATUS "velk-speller: no lib${name}, linking the shared libraries")
-      set(VELK_STATIC_DEPS_FOUND OFF)
-    endif()
-    list(APPEND velk_shared_remnants ${VELK_REMNANT_${name}})
+    velk_find_tool_dep(velk_shared_remnants ${name}
+                       lib${name}.a ${name} lib${name}.so.1)
   endforeach()
 endif()
 
