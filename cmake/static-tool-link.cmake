@@ -8,7 +8,7 @@
 # with velk_link_tool_statically() links instead the library's static
 # archive and, where Debian ships them, the static archives of libarchive,
 # its compressors, libxml2 and ICU, so that the loader maps only the C and
-# C++ runtimes and the few libraries without a static archive. Nothing
+# C++ runtimes and tinyxml2, which has no static archive. Nothing
 # changes for the library itself, the bindings or the tests, which keep the
 # shared objects.
 #
@@ -21,9 +21,10 @@ option(VELK_STATIC_TOOL_DEPS
        "Link velk-speller and velk-lookup against the static library and static libarchive, libxml2 and ICU where available"
        ON)
 
-# The static archives, in the order of the dependency chain (the install
-# script installs their development packages), and the libraries libarchive
-# needs whose static archive may be missing: linked shared then.
+# The static archives, in the order of the dependency chain, and the
+# libraries libarchive needs whose static archive an older system may lack:
+# linked shared then. The install script installs every development
+# package.
 set(VELK_STATIC_DEP_NAMES archive nettle lzma bz2 z xml2 icui18n icuuc icudata)
 set(VELK_SHARED_DEP_NAMES acl zstd lz4)
 
