@@ -8,7 +8,7 @@
 # with velk_link_tool_statically() links instead the library's static
 # archive and, where Debian ships them, the static archives of libarchive,
 # its compressors, libxml2 and ICU, so that the loader maps only the C and
-# C++ runtimes and tinyxml2, which has no static archive. Nothing
+# C++ runtimes, tinyxml2 (which has no static archive) and nettle. Nothing
 # changes for the library itself, the bindings or the tests, which keep the
 # shared objects.
 #
@@ -21,12 +21,15 @@ option(VELK_STATIC_TOOL_DEPS
        "Link velk-speller and velk-lookup against the static library and static libarchive, libxml2 and ICU where available"
        ON)
 
-# The static archives, in the order of the dependency chain, and the
-# libraries libarchive needs whose static archive an older system may lack:
-# linked shared then. The install script installs every development
-# package.
-set(VELK_STATIC_DEP_NAMES archive nettle lzma bz2 z xml2 icui18n icuuc icudata)
-set(VELK_SHARED_DEP_NAMES acl zstd lz4)
+# The static archives, in the order of the dependency chain; then the
+# libraries linked statically where their archive is installed (an older
+# system may lack it), and the ones always linked shared: nettle and acl
+# are under the LGPL, which asks that a program linking them statically
+# ship its objects for relinking. The install script installs every
+# development package.
+set(VELK_STATIC_DEP_NAMES archive lzma bz2 z xml2 icui18n icuuc icudata)
+set(VELK_STATIC_IF_FOUND_DEP_NAMES zstd lz4)
+set(VELK_SHARED_DEP_NAMES nettle acl)
 
 # Appends the first of the file names in ARGN that is found to `list_var`,
 # or gives up the static set when there is none.
@@ -47,12 +50,16 @@ if(VELK_STATIC_TOOL_DEPS)
   foreach(name ${VELK_STATIC_DEP_NAMES})
     velk_find_tool_dep(velk_static_archives ${name} lib${name}.a)
   endforeach()
-  # A static archive where there is one, else the shared library (by its
-  # soname when no development link is installed).
+  # The shared libraries by their development link or, when none is
+  # installed, by their soname.
   set(velk_shared_remnants)
+  foreach(name ${VELK_STATIC_IF_FOUND_DEP_NAMES})
+    velk_find_tool_dep(velk_shared_remnants ${name}
+                       lib${name}.a lib${name}.so lib${name}.so.1)
+  endforeach()
   foreach(name ${VELK_SHARED_DEP_NAMES})
     velk_find_tool_dep(velk_shared_remnants ${name}
-                       lib${name}.a ${name} lib${name}.so.1)
+                       lib${name}.so lib${name}.so.1 lib${name}.so.8)
   endforeach()
 endif()
 

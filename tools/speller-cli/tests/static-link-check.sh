@@ -16,7 +16,7 @@ fail=0
 
 dynamic="$(readelf -d "$speller")"
 needed="$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")"
-for library in libvelktrell libarchive libxml2 libicu libnettle liblzma libbz2 libz.so; do
+for library in libvelktrell libarchive libxml2 libicu liblzma libbz2 libz.so; do
   if grep -q "^$library" <<<"$needed"; then
     echo "velk-speller loads $(grep "^$library" <<<"$needed" | head -1) as a shared object"
     fail=1
