@@ -89,6 +89,16 @@ else()
   set(VELK_ARCHIVE_LINK LibArchive::LibArchive)
 endif()
 
+# The static set brings ICU's and libxml2's tables of pointers into the
+# program, about 8,800 relative relocations: packed (DT_RELR), their table
+# takes 2 KB instead of 210 KB that every start would read.
+if(VELK_STATIC_DEPS_FOUND)
+  include(CheckCXXSourceRuns)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+  check_cxx_source_runs("int main() { return 0; }" VELK_HAVE_PACKED_RELOCS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
+
 # Links `target` (an executable) against the static set when it was found.
 # Such a program needs no shared library of the build tree, so it gets no
 # build-tree RUNPATH either: the loader would try each of its entries (and
@@ -98,6 +108,9 @@ function(velk_link_tool_statically target)
   if(VELK_STATIC_DEPS_FOUND)
     set_target_properties(${target} PROPERTIES VELK_STATIC_DEPS ON
                                                SKIP_BUILD_RPATH ON)
+    if(VELK_HAVE_PACKED_RELOCS)
+      target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
   endif()
 endfunction()
 
