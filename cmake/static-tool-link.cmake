@@ -103,11 +103,14 @@ endif()
 # Such a program needs no shared library of the build tree, so it gets no
 # build-tree RUNPATH either: the loader would try each of its entries (and
 # the empty one CMake pads it with, which means the current directory) for
-# every library before the system's own directories.
+# every library before the system's own directories. A shared library that
+# the objects taken from the archives do not call (acl, for one) is not
+# loaded, whatever the compiler's default.
 function(velk_link_tool_statically target)
   if(VELK_STATIC_DEPS_FOUND)
     set_target_properties(${target} PROPERTIES VELK_STATIC_DEPS ON
                                                SKIP_BUILD_RPATH ON)
+    target_link_options(${target} PRIVATE -Wl,--as-needed)
     if(VELK_HAVE_PACKED_RELOCS)
       target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
     endif()
