@@ -2,6 +2,8 @@
 // how long a process takes to start, load its dictionary and answer, and
 // the most memory it holds. Both speak the ispell pipe protocol (-a), one
 // word a line:
+//   - start-up alone (--version on both sides): the process and its shared
+//     objects, before any dictionary;
 //   - one correct word ("receive"): start-up, loading and one check;
 //   - one misspelled word ("recieve"): the same and one suggestion search;
 //   - the 2,180 development misspellings: a whole suggestion run.
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
   const std::string velk_speller = argc > 4 ? argv[4] : VELK_SPELLER_EXE;
   const std::vector<std::string> velk = {velk_speller, "-a", archive};
   const std::vector<std::string> aspell = {"aspell", "-a", "-d", "en_US"};
+  const std::vector<std::string> velk_version = {velk_speller, "--version"};
+  const std::vector<std::string> aspell_version = {"aspell", "--version"};
   const bool with_aspell = have_aspell();
   if (!with_aspell) std::fprintf(stderr, "aspell -d en_US not found\n");
 
@@ -133,10 +137,12 @@ int main(int argc, char** argv) {
     const char* name;
     std::string input;
     int runs;
+    bool version_only = false;  // both programs run with --version
   };
   const std::string words = misspellings_of(list);
   const size_t count = std::count(words.begin(), words.end(), '\n');
   const Task tasks[] = {
+      {"start-up (--version)", write_input("none", ""), runs, true},
       {"one correct word", write_input("correct", "receive\n"), runs},
       {"one misspelled word", write_input("misspelled", "recieve\n"), runs},
       {"suggest all misspellings", write_input("list", words), 3},
@@ -145,9 +151,13 @@ int main(int argc, char** argv) {
   for (const Task& task : tasks) {
     Row v{"velk-speller", task.name, {}, 0, false};
     Row a{"aspell", task.name, {}, 0, false};
+    const std::vector<std::string> velk_command =
+        task.version_only ? velk_version : velk;
+    const std::vector<std::string> aspell_command =
+        task.version_only ? aspell_version : aspell;
     for (int i = 0; i < task.runs; ++i) {
-      v.add(run(velk, task.input));
-      if (with_aspell) a.add(run(aspell, task.input));
+      v.add(run(velk_command, task.input));
+      if (with_aspell) a.add(run(aspell_command, task.input));
     }
     rows.push_back(v);
     if (with_aspell) rows.push_back(a);

@@ -7,6 +7,8 @@ if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 PACKAGES=(
   build-essential cmake pkg-config git
   libarchive-dev libtinyxml2-dev
+  nettle-dev liblzma-dev libbz2-dev zlib1g-dev libxml2-dev
+  libzstd-dev liblz4-dev libacl1-dev
   googletest libgtest-dev libbenchmark-dev
   libfst-dev foma
   libicu-dev nlohmann-json3-dev

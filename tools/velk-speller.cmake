@@ -8,16 +8,19 @@ file(GLOB VELK_SPELLER_CLI_SOURCES CONFIGURE_DEPENDS
 add_library(velk_speller_cli STATIC ${VELK_SPELLER_CLI_SOURCES})
 target_include_directories(velk_speller_cli PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/speller-cli)
+velk_icu_link(VELK_SPELLER_ICU_LINK PkgConfig::VELK_SPELLER_ICU)
 target_link_libraries(velk_speller_cli
-  PUBLIC velktrell velk_wordcheck velk_tool_common
-  PRIVATE PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json
-          LibArchive::LibArchive)
+  PUBLIC ${VELK_CORE_LINK} velk_wordcheck velk_tool_common
+  PRIVATE ${VELK_SPELLER_ICU_LINK} nlohmann_json::nlohmann_json
+          ${VELK_ARCHIVE_LINK})
 target_compile_definitions(velk_speller_cli PRIVATE
   VELK_SPELLER_VERSION="${PROJECT_VERSION}")
 
 add_executable(velk-speller ${CMAKE_CURRENT_LIST_DIR}/velk-speller.cc)
 target_include_directories(velk-speller PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(velk-speller PRIVATE velk_speller_cli)
+# Started once per use: linked against the static set (cmake/static-tool-link.cmake).
+velk_link_tool_statically(velk-speller)
 install(TARGETS velk-speller RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(VELK_BUILD_TESTS)
@@ -38,6 +41,15 @@ if(VELK_BUILD_TESTS)
     VELK_DEFAULT_ARCHIVE="${PROJECT_BINARY_DIR}/data/en-US.zvelk")
   add_dependencies(velk_speller_cli_tests velk-speller)
   gtest_discover_tests(velk_speller_cli_tests DISCOVERY_TIMEOUT 60)
+endif()
+
+# velk-speller stays linked against the static set and still finds ICU's
+# data (skipped without the default speller).
+if(VELK_BUILD_TESTS AND VELK_STATIC_DEPS_FOUND)
+  add_test(NAME velk_speller_static_link
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests/static-link-check.sh
+            $<TARGET_FILE:velk-speller> ${PROJECT_BINARY_DIR}/data/en-US.zvelk)
+  set_tests_properties(velk_speller_static_link PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # Real Emacs driving velk-speller with only ispell-program-name set
