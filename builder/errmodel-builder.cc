@@ -64,6 +64,16 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     options->edits = k;
     return true;
   }
+  if (name == "doubling-edits") {
+    int k;
+    if (!parse_int(value, &k) || k < 0 || k > kMaxDoublingEdits) {
+      *why = "doubling-edits must be a whole number from 0 to " +
+             std::to_string(kMaxDoublingEdits);
+      return false;
+    }
+    options->doubling_edits = k;
+    return true;
+  }
   if (name == "keyboard") {
     if (value != "qwerty" && value != "none") {
       *why = "unknown keyboard layout '" + value + "' (qwerty or none)";
@@ -182,6 +192,8 @@ std::string settings_file_text(const ErrorModelOptions& o) {
   // Below 0 (off) they have no setting.
   if (w.doubling >= 0) text += "doubling = " + number(w.doubling) + "\n";
   if (w.undoubling >= 0) text += "undoubling = " + number(w.undoubling) + "\n";
+  if (o.doubling_edits > 0)
+    text += "doubling-edits = " + std::to_string(o.doubling_edits) + "\n";
   if (!o.trained) return text;
   const TrainedWeights& t = o.trained_weights;
   text += "# Trained edit weights";
@@ -320,18 +332,23 @@ std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
 }
 
 ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
-  // The arcs build_error_model makes, counted the same way: per main state
-  // below the bound, one copy arc per symbol plus the identity's and the
-  // edit arcs; per symbol and level, the helper states' arcs.
+  // The arcs build_error_model makes, counted the same way: per main state,
+  // one copy arc per symbol plus the identity's; per main state below the
+  // edit bound (an edit cell), the edit arcs and the transposition and
+  // doubling states' arcs.
   const uint64_t n = o.alphabet.size();
   const uint64_t k = static_cast<uint64_t>(std::max(o.edits, 0));
-  const uint64_t doubling = o.weights.doubling >= 0 ? 1 : 0;
-  const uint64_t undoubling = o.weights.undoubling >= 0 ? 1 : 0;
-  const uint64_t edit_arcs = n * (n + 3 + doubling + undoubling) + 1;
-  const uint64_t helper_arcs = n * (n + doubling + undoubling);
+  const uint64_t doubling_kinds =
+      (o.weights.doubling >= 0 ? 1 : 0) + (o.weights.undoubling >= 0 ? 1 : 0);
+  const uint64_t d =
+      doubling_kinds ? static_cast<uint64_t>(std::max(o.doubling_edits, 0)) : 0;
+  const uint64_t edit_cells = k * (d + 1);
+  const uint64_t edit_arcs = n * (n + 3 + doubling_kinds) + 1;
+  const uint64_t helper_arcs = n * (n + doubling_kinds);
   ErrorModelSize size;
-  size.states = (k + 1) + k * n * (2 + doubling + undoubling);
-  size.arcs = (k + 1) * (n + 1) + k * (edit_arcs + helper_arcs);
+  size.states = edit_cells + 1 + edit_cells * n * (2 + doubling_kinds);
+  size.arcs =
+      (edit_cells + 1) * (n + 1) + edit_cells * (edit_arcs + helper_arcs);
   if (o.weights.first_letter > 0) {
     size.states += 1;
     size.arcs += (n + 1) + edit_arcs;
@@ -351,6 +368,9 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   if (o.alphabet.empty()) throw BuildError("the error model needs an alphabet");
   if (o.edits < 1 || o.edits > kMaxEdits)
     throw BuildError("edits must be from 1 to " + std::to_string(kMaxEdits));
+  if (o.doubling_edits < 0 || o.doubling_edits > kMaxDoublingEdits)
+    throw BuildError("doubling edits must be from 0 to " +
+                     std::to_string(kMaxDoublingEdits));
   const std::vector<std::string>& sigma = o.alphabet;
   const size_t n = sigma.size();
   const int K = o.edits;
@@ -393,45 +413,61 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   std::vector<uint32_t> sym(n);
   for (size_t i = 0; i < n; ++i) sym[i] = m.symbol(sigma[i]);
   const uint32_t id = m.symbol(kIdentity);
-  // States: main[k] for k edits made; for k < K, first[k][a] after the first
-  // half of a transposition (a read, nothing written) and second[k][a] after
-  // the second (b read and written, a still owed).
   // With a first-letter weight, a start state of its own makes every edit
   // made before the first copied symbol pay it too; changes of case do not,
   // since a capital or its absence is seldom what makes a word misspelt.
   const bool first_letter = w.first_letter > 0;
   const uint32_t start = first_letter ? m.add_state() : 0;
   if (first_letter) m.set_final(start, 0.0f);
-  std::vector<uint32_t> main(K + 1);
-  for (int k = 0; k <= K; ++k) {
-    main[k] = m.add_state();
-    m.set_final(main[k], 0.0f);
+  // Main states: cell(k, d) after k counted edits and d doubling edits
+  // beyond them, for k < K; cell(K, d) is one state for every d, the copy
+  // state after the last edit.
+  const bool doubling = w.doubling >= 0, undoubling = w.undoubling >= 0;
+  const int D = doubling || undoubling ? o.doubling_edits : 0;
+  auto cell = [&](int k, int d) {
+    return k < K ? size_t(k) * size_t(D + 1) + size_t(d)
+                 : size_t(K) * size_t(D + 1);
+  };
+  const size_t cells = cell(K, 0) + 1;
+  std::vector<uint32_t> main(cells);
+  for (size_t c = 0; c < cells; ++c) {
+    main[c] = m.add_state();
+    m.set_final(main[c], 0.0f);
   }
-  std::vector<std::vector<uint32_t>> first(K), second(K);
+  // For each edit cell c, first[c][a] after the first half of a
+  // transposition (a read, nothing written) and second[c][a] after the
+  // second (b read and written, a still owed).
+  std::vector<std::vector<uint32_t>> first(cells), second(cells);
   for (int k = 0; k < K; ++k)
-    for (size_t i = 0; i < n; ++i) {
-      first[k].push_back(m.add_state());
-      second[k].push_back(m.add_state());
-    }
+    for (int d = 0; d <= D; ++d)
+      for (size_t i = 0; i < n; ++i) {
+        first[cell(k, d)].push_back(m.add_state());
+        second[cell(k, d)].push_back(m.add_state());
+      }
   // With weights for them, doubling a letter (x read, x x written) and
   // undoubling one (x x read, x written) are edits of their own, through
-  // one state per symbol and level each: letters are so often doubled or
-  // not by mistake that these deserve less than other insertions and
-  // deletions of the same letter.
-  const bool doubling = w.doubling >= 0, undoubling = w.undoubling >= 0;
-  std::vector<std::vector<uint32_t>> doubled(K), undoubled(K);
+  // one state per symbol and edit cell each: letters are so often doubled
+  // or not by mistake that these deserve less than other insertions and
+  // deletions of the same letter. They lead to the next doubling cell while
+  // doubling edits are left.
+  auto doubling_target = [&](int k, int d) {
+    return main[d < D ? cell(k, d + 1) : cell(k + 1, d)];
+  };
+  std::vector<std::vector<uint32_t>> doubled(cells), undoubled(cells);
   for (int k = 0; k < K; ++k)
-    for (size_t i = 0; i < n; ++i) {
-      if (doubling) doubled[k].push_back(m.add_state());
-      if (undoubling) undoubled[k].push_back(m.add_state());
-    }
+    for (int d = 0; d <= D; ++d)
+      for (size_t i = 0; i < n; ++i) {
+        if (doubling) doubled[cell(k, d)].push_back(m.add_state());
+        if (undoubling) undoubled[cell(k, d)].push_back(m.add_state());
+      }
   auto arc = [&](uint32_t from, uint32_t in, uint32_t out, uint32_t to,
                  double weight) {
     m.states[from].arcs.push_back(Arc{in, out, to, static_cast<float>(weight)});
   };
-  // The edits from q (k edits made so far), each weighing `extra` more.
-  auto edit_arcs = [&](uint32_t q, int k, double extra) {
-    const uint32_t r = main[k + 1];
+  // The edits from q, counted from cell(k, d), each weighing `extra` more.
+  auto edit_arcs = [&](uint32_t q, int k, int d, double extra) {
+    const size_t c = cell(k, d);
+    const uint32_t r = main[cell(k + 1, d)];
     for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j)
         if (i != j)
@@ -441,55 +477,63 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
       arc(q, sym[i], 0, r, one(tw.deletion, sigma[i], w.deletion) + extra);
       arc(q, 0, sym[i], r, one(tw.insertion, sigma[i], w.insertion) + extra);
       arc(q, id, sym[i], r, (o.trained ? tw.unseen : w.substitution) + extra);
-      arc(q, sym[i], 0, first[k][i], extra);
-      if (doubling) arc(q, sym[i], sym[i], doubled[k][i], w.doubling + extra);
+      arc(q, sym[i], 0, first[c][i], extra);
+      if (doubling) arc(q, sym[i], sym[i], doubled[c][i], w.doubling + extra);
       if (undoubling)
-        arc(q, sym[i], sym[i], undoubled[k][i], w.undoubling + extra);
+        arc(q, sym[i], sym[i], undoubled[c][i], w.undoubling + extra);
     }
     arc(q, id, 0, r, (o.trained ? tw.unseen : w.deletion) + extra);
   };
   if (progress) progress->phase("building the error model", size_t(K) + 1);
   for (int k = 0; k <= K; ++k) {
     if (progress) progress->update(size_t(k));
-    const uint32_t q = main[k];
-    for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
-    arc(q, id, id, q, 0.0);
-    if (k == K) break;
-    edit_arcs(q, k, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-      for (size_t j = 0; j < n; ++j)
-        if (i != j)
-          arc(first[k][i], sym[j], sym[j], second[k][i],
-              trans_weight(sigma[i], sigma[j]));
-      arc(second[k][i], 0, sym[i], main[k + 1], 0.0);
-      if (doubling) arc(doubled[k][i], 0, sym[i], main[k + 1], 0.0);
-      if (undoubling) arc(undoubled[k][i], sym[i], 0, main[k + 1], 0.0);
+    for (int d = 0; d <= (k < K ? D : 0); ++d) {
+      const size_t c = cell(k, d);
+      const uint32_t q = main[c];
+      for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
+      arc(q, id, id, q, 0.0);
+      if (k == K) break;
+      edit_arcs(q, k, d, 0.0);
+      for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j)
+          if (i != j)
+            arc(first[c][i], sym[j], sym[j], second[c][i],
+                trans_weight(sigma[i], sigma[j]));
+        arc(second[c][i], 0, sym[i], main[cell(k + 1, d)], 0.0);
+        if (doubling) arc(doubled[c][i], 0, sym[i], doubling_target(k, d), 0.0);
+        if (undoubling)
+          arc(undoubled[c][i], sym[i], 0, doubling_target(k, d), 0.0);
+      }
     }
   }
   if (first_letter) {
     for (size_t i = 0; i < n; ++i) arc(start, sym[i], sym[i], main[0], 0.0);
     arc(start, id, id, main[0], 0.0);
-    edit_arcs(start, 0, w.first_letter);
+    edit_arcs(start, 0, 0, w.first_letter);
   }
-  // Rewrites: a chain of states per rewrite and level, reading and writing
-  // the two strings position by position.
+  // Rewrites: a chain of states per rewrite and edit cell, reading and
+  // writing the two strings position by position.
   for (const Rewrite& r : o.rewrites) {
     const size_t len = std::max(r.from.size(), r.to.size());
     if (len == 0) continue;
-    for (int k = 0; k < K; ++k) {
-      std::vector<std::pair<uint32_t, double>> sources{{main[k], 0.0}};
-      if (first_letter && k == 0) sources.emplace_back(start, w.first_letter);
-      for (const auto& [q, extra] : sources) {
-        uint32_t from = q;
-        for (size_t i = 0; i < len; ++i) {
-          const uint32_t to = i + 1 == len ? main[k + 1] : m.add_state();
-          arc(from, i < r.from.size() ? m.symbol(r.from[i]) : 0,
-              i < r.to.size() ? m.symbol(r.to[i]) : 0, to,
-              i == 0 ? r.weight + extra : 0.0);
-          from = to;
+    for (int k = 0; k < K; ++k)
+      for (int d = 0; d <= D; ++d) {
+        std::vector<std::pair<uint32_t, double>> sources{
+            {main[cell(k, d)], 0.0}};
+        if (first_letter && k == 0 && d == 0)
+          sources.emplace_back(start, w.first_letter);
+        for (const auto& [q, extra] : sources) {
+          uint32_t from = q;
+          for (size_t i = 0; i < len; ++i) {
+            const uint32_t to =
+                i + 1 == len ? main[cell(k + 1, d)] : m.add_state();
+            arc(from, i < r.from.size() ? m.symbol(r.from[i]) : 0,
+                i < r.to.size() ? m.symbol(r.to[i]) : 0, to,
+                i == 0 ? r.weight + extra : 0.0);
+            from = to;
+          }
         }
       }
-    }
   }
   if (progress) progress->update(size_t(K) + 1);
   return m;

@@ -9,6 +9,15 @@
 // start state of its own when edits of the first letter weigh extra, and
 // one state per symbol and level for each of doubling and undoubling a
 // letter when those have weights.
+//
+// Doubling edits. With ErrorModelOptions::doubling_edits, doublings and
+// undoublings may be made that many times beyond the edit bound, as long
+// as they come before the last counted edit. A main state is then one per
+// pair (edits made, doubling edits beyond them) below the bound, and one
+// state after the last edit: that state only copies its input, as without
+// doubling edits, which keeps suggestion searches fast (a search walks
+// such states without branching). A doubling uses up the doubling edits
+// first, then counts as one of `edits`.
 #ifndef VELK_BUILD_ERRMODEL_BUILDER_H
 #define VELK_BUILD_ERRMODEL_BUILDER_H
 
@@ -94,9 +103,19 @@ struct Rewrite {
   double weight = 0.0;
 };
 
+// Upper bound for doubling_edits: each one adds as many main states as the
+// edit bound, and on English misspellings more than one found nothing more.
+constexpr int kMaxDoublingEdits = 3;
+
 struct ErrorModelOptions {
   std::vector<std::string> alphabet;  // single symbols, no duplicates
   int edits = kDefaultEdits;
+  // Doublings and undoublings allowed beyond `edits` (see above; without
+  // doubling and undoubling weights there are none): a word can hold a
+  // doubling slip besides its other mistakes (mediterainnean ->
+  // mediterranean, uneccesary -> unnecessary), while a third edit of every
+  // kind makes every search many times slower.
+  int doubling_edits = 0;
   EditWeights weights;
   std::string keyboard;  // "" or "qwerty"
   bool trained = false;
@@ -118,9 +137,9 @@ std::vector<std::string> alphabet_of_string(const std::string& text);
 
 // Sets one weight by name ("insertion", "deletion", "substitution",
 // "transposition", "keyboard-substitution", "case-substitution",
-// "first-letter", "doubling", "undoubling") or
-// "edits"; false for an unknown name or a bad value. A name made of an edit
-// kind and its symbols, separated by spaces ("substitution A B",
+// "first-letter", "doubling", "undoubling") or "edits" or "doubling-edits";
+// false for an unknown name or a bad value. A name made of an
+// edit kind and its symbols, separated by spaces ("substitution A B",
 // "insertion A", "deletion A", "transposition A B"), or "unseen", sets one
 // trained weight and makes the model a trained one.
 bool set_error_model_setting(const std::string& name, const std::string& value,

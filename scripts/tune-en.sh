@@ -11,7 +11,8 @@
 # NAME is a setting of data/LANG/speller.conf (word-list), of the error
 # model (edits, insertion, deletion, substitution, transposition,
 # keyboard-substitution, case-substitution, first-letter, doubling,
-# undoubling, keyboard; train=yes estimates the edit weights from the
+# undoubling, doubling-edits, keyboard: added to the committed
+# data/LANG/errmodel.conf; train=yes estimates the edit weights from the
 # training pairs), of the benchmark's search limits (n, w, b, t), or else of
 # data/LANG/word-weights.conf (scale, missing-count-70, shadow-margin-80,
 # standard, ...: see data/english/word-weights.js).
@@ -48,7 +49,7 @@ while [ $# -gt 0 ]; do
     -k) folds="$2"; shift 2 ;;
     --dev) dev="$2"; shift 2 ;;
     --save) save=yes; shift ;;
-    -h|--help) sed -n '2,33p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
     *=*) overrides+=("$1"); shift ;;
     *) echo "tune-en: unexpected argument '$1'" >&2; exit 2 ;;
   esac
@@ -90,15 +91,22 @@ conf_get() {
 word_list="$(conf_get "$conf/speller.conf" word-list)"
 train=yes
 weight_args=(--settings "$conf/word-weights.conf")
-errmodel_args=()
-[ -f "$conf/errmodel.conf" ] && errmodel_args+=(--weights-file "$conf/errmodel.conf")
+# The error-model settings: the committed file with the overrides after it
+# (in a settings file the last line of a name wins).
+errmodel_settings="$work/errmodel-settings.conf"
+if [ -f "$conf/errmodel.conf" ]; then
+  cp "$conf/errmodel.conf" "$errmodel_settings"
+else
+  : > "$errmodel_settings"
+fi
+errmodel_args=(--weights-file "$errmodel_settings")
 bench_args=()
 for o in "${overrides[@]+"${overrides[@]}"}"; do
   name="${o%%=*}" value="${o#*=}"
   case "$name" in
     word-list) word_list="$value" ;;
-    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|keyboard)
-      errmodel_args+=("--$name" "$value") ;;
+    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|doubling-edits|keyboard)
+      echo "$name = $value" >> "$errmodel_settings" ;;
     train) train="$value" ;;
     n|w|b|t) bench_args+=("-$name" "$value") ;;
     *) weight_args+=("--$name" "$value") ;;

@@ -147,5 +147,64 @@ TEST(Doubling, OffByDefaultAndSavedOnlyWhenOn) {
   EXPECT_EQ(reread.weights.undoubling, 2);
 }
 
+// Doubling edits come on top of the edit bound, but only before its last
+// edit, so that the state after the last edit stays a plain copy.
+TEST(DoublingEdits, BeyondTheBoundBeforeItsLastEdit) {
+  ErrorModelOptions o = lower_case_and("");
+  o.edits = 1;
+  o.weights.doubling = 1.0;
+  o.weights.undoubling = 1.5;
+  o.weights.substitution = 3.0;
+  const EditWeights& w = o.weights;
+  Corrector none("accommodate\ntomorrow\n", o);
+  o.doubling_edits = 1;
+  Corrector one("accommodate\ntomorrow\n", o);
+  o.doubling_edits = 2;
+  Corrector two("accommodate\ntomorrow\n", o);
+  struct Case {
+    const char* word;
+    const char* suggestion;
+    double without, with_one, with_two;  // -1: not found
+  };
+  const Case cases[] = {
+      {"acomodate", "accommodate", -1, 2 * w.doubling, 2 * w.doubling},
+      {"acommodate", "accommodate", w.doubling, w.doubling, w.doubling},
+      {"tommorow", "tomorrow", -1, w.undoubling + w.doubling,
+       w.undoubling + w.doubling},
+      {"tomorow", "tomorrow", w.doubling, w.doubling, w.doubling},
+      // A substitution after the doubling is the edit the bound allows ...
+      {"acomodute", "accommodate", -1, -1, 2 * w.doubling + w.substitution},
+      {"acommodute", "accommodate", -1, w.doubling + w.substitution,
+       w.doubling + w.substitution},
+      // ... but no doubling comes after the last counted edit.
+      {"eccommodate", "accommodate", w.substitution, w.substitution,
+       w.substitution},
+      {"ecommodate", "accommodate", -1, -1, -1},
+      {"tomorrrow", "tomorrow", w.undoubling, w.undoubling, w.undoubling},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " -> " + c.suggestion);
+    EXPECT_FLOAT_EQ(none.weight(c.word, c.suggestion), float(c.without));
+    EXPECT_FLOAT_EQ(one.weight(c.word, c.suggestion), float(c.with_one));
+    EXPECT_FLOAT_EQ(two.weight(c.word, c.suggestion), float(c.with_two));
+  }
+}
+
+TEST(DoublingEdits, SavedAndReadBackOnlyWhenSet) {
+  ErrorModelOptions o = lower_case_and("");
+  o.weights.doubling = 2;
+  EXPECT_EQ(settings_file_text(o).find("doubling-edits"), std::string::npos);
+  o.doubling_edits = 2;
+  ErrorModelOptions reread;
+  apply_settings_file(settings_file_text(o), "saved.conf", &reread);
+  EXPECT_EQ(reread.doubling_edits, 2);
+  std::string why;
+  EXPECT_FALSE(set_error_model_setting(
+      "doubling-edits", std::to_string(kMaxDoublingEdits + 1), &reread, &why));
+  EXPECT_FALSE(set_error_model_setting("doubling-edits", "-1", &reread, &why));
+  EXPECT_FALSE(set_error_model_setting("doubling-edits", "1.5", &reread, &why));
+  EXPECT_EQ(reread.doubling_edits, 2);
+}
+
 }  // namespace
 }  // namespace velk_build

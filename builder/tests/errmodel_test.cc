@@ -70,13 +70,16 @@ TEST(ErrorModel, SizeEstimateCountsWhatIsBuilt) {
     std::string alphabet;
     int edits;
     double first_letter, doubling, undoubling;
+    int doubling_edits;
   };
   const Case cases[] = {
-      {"plain", "abc", 1, 0, -1, -1},
-      {"two edits", "abcdefgh", 2, 0, -1, -1},
-      {"first letter", "abcde", 2, 4, -1, -1},
-      {"doubling", "abcde", 3, 0, 2, -1},
-      {"everything", "abcdefghij", 5, 4, 2, 2},
+      {"plain", "abc", 1, 0, -1, -1, 0},
+      {"two edits", "abcdefgh", 2, 0, -1, -1, 0},
+      {"first letter", "abcde", 2, 4, -1, -1, 0},
+      {"doubling", "abcde", 3, 0, 2, -1, 0},
+      {"doubling edits", "abcde", 2, 0, 2, 2, 1},
+      {"doubling edits without doubling", "abcde", 2, 0, -1, -1, 2},
+      {"everything", "abcdefghij", 5, 4, 2, 2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +87,7 @@ TEST(ErrorModel, SizeEstimateCountsWhatIsBuilt) {
     o.weights.first_letter = c.first_letter;
     o.weights.doubling = c.doubling;
     o.weights.undoubling = c.undoubling;
+    o.doubling_edits = c.doubling_edits;
     WriteStats st;
     std::string bytes = write_optimized_lookup(build_error_model(o), {}, &st);
     ErrorModelSize size = estimate_error_model_size(o);
