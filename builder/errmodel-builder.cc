@@ -9,6 +9,7 @@
 
 #include "build-error.h"
 #include "fst-bridge.h"
+#include "rewrite-training.h"
 #include "text-input.h"
 
 namespace velk_build {
@@ -25,6 +26,30 @@ bool parse_int(const std::string& v, int* out) {
     return false;
   *out = static_cast<int>(d);
   return true;
+}
+
+// The trained rewrites that the model holds, with their weights: those read
+// from a settings file and those seen at least rewrite_min_count times,
+// when every symbol of both sides is in the alphabet (a symbol that only a
+// rewrite knew would no longer pass through the identity symbol).
+std::vector<std::pair<std::pair<std::string, std::string>, double>>
+model_rewrites(const ErrorModelOptions& o) {
+  std::vector<std::pair<std::pair<std::string, std::string>, double>> kept;
+  if (!o.trained) return kept;
+  const std::set<std::string> alphabet(o.alphabet.begin(), o.alphabet.end());
+  SymbolSplitter split;
+  auto known = [&](const std::string& side) {
+    for (const std::string& c : split.split(side))
+      if (!alphabet.count(c)) return false;
+    return true;
+  };
+  for (const auto& [sides, r] : o.trained_weights.rewrite) {
+    const bool chosen = r.count == 0 || (o.rewrite_min_count > 0 &&
+                                         r.count >= o.rewrite_min_count);
+    if (chosen && known(sides.first) && known(sides.second))
+      kept.emplace_back(sides, r.weight);
+  }
+  return kept;
 }
 
 }  // namespace
@@ -74,6 +99,15 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     options->doubling_edits = k;
     return true;
   }
+  if (name == "rewrite-min-count") {
+    double v;
+    if (!parse_number(value, &v) || v < 0) {
+      *why = name + " must be a non-negative number";
+      return false;
+    }
+    options->rewrite_min_count = v;
+    return true;
+  }
   if (name == "keyboard") {
     if (value != "qwerty" && value != "none") {
       *why = "unknown keyboard layout '" + value + "' (qwerty or none)";
@@ -103,6 +137,8 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
       t.insertion[parts[1]] = v;
     } else if (kind == "deletion" && parts.size() == 2) {
       t.deletion[parts[1]] = v;
+    } else if (kind == "rewrite" && parts.size() == 3) {
+      t.rewrite[{parts[1], parts[2]}] = TrainedWeights::RewriteWeight{v, 0};
     } else {
       *why = "unknown setting '" + name + "'";
       return false;
@@ -194,6 +230,8 @@ std::string settings_file_text(const ErrorModelOptions& o) {
   if (w.undoubling >= 0) text += "undoubling = " + number(w.undoubling) + "\n";
   if (o.doubling_edits > 0)
     text += "doubling-edits = " + std::to_string(o.doubling_edits) + "\n";
+  if (o.rewrite_min_count > 0)
+    text += "rewrite-min-count = " + number(o.rewrite_min_count) + "\n";
   if (!o.trained) return text;
   const TrainedWeights& t = o.trained_weights;
   text += "# Trained edit weights";
@@ -212,6 +250,14 @@ std::string settings_file_text(const ErrorModelOptions& o) {
     if (used(k)) text += "insertion " + symbol(k) + " = " + number(v) + "\n";
   for (const auto& [k, v] : t.deletion)
     if (used(k)) text += "deletion " + symbol(k) + " = " + number(v) + "\n";
+  SymbolSplitter split;
+  auto side = [&](const std::string& s) {
+    for (const std::string& c : split.split(s)) symbol(c);
+    return s;
+  };
+  for (const auto& r : model_rewrites(o))
+    text += "rewrite " + side(r.first.first) + " " + side(r.first.second) +
+            " = " + number(r.second) + "\n";
   return text;
 }
 
@@ -219,7 +265,7 @@ TrainedWeights train_edit_weights(const std::string& text,
                                   const std::string& file,
                                   const std::vector<std::string>& alphabet) {
   using Pair = std::pair<std::string, std::string>;
-  std::map<Pair, double> sub, trans;
+  std::map<Pair, double> sub, trans, rewrites;
   std::map<std::string, double> ins, del;
   TrainedWeights t;
   SymbolSplitter split;
@@ -234,46 +280,28 @@ TrainedWeights train_edit_weights(const std::string& text,
       throw BuildError(file, i + 1,
                        "expected misspelling<TAB>correction[,correction...]");
     for (const std::string& correction : split_list(f[1])) {
-      auto a = split.split(f[0]);
-      auto b = split.split(correction);
-      const size_t n = a.size(), m = b.size();
-      // Optimal alignment with adjacent transpositions.
-      std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
-      for (size_t x = 0; x <= n; ++x) d[x][0] = static_cast<int>(x);
-      for (size_t y = 0; y <= m; ++y) d[0][y] = static_cast<int>(y);
-      for (size_t x = 1; x <= n; ++x)
-        for (size_t y = 1; y <= m; ++y) {
-          int best = d[x - 1][y - 1] + (a[x - 1] == b[y - 1] ? 0 : 1);
-          best = std::min(best, d[x - 1][y] + 1);
-          best = std::min(best, d[x][y - 1] + 1);
-          if (x > 1 && y > 1 && a[x - 1] == b[y - 2] && a[x - 2] == b[y - 1] &&
-              a[x - 1] != a[x - 2])
-            best = std::min(best, d[x - 2][y - 2] + 1);
-          d[x][y] = best;
+      const auto steps =
+          align_for_training(split.split(f[0]), split.split(correction));
+      for (const AlignedStep& step : steps) {
+        switch (step.kind) {
+          case AlignedStep::kMatch:
+            continue;
+          case AlignedStep::kSubstitution:
+            sub[{step.from[0], step.to[0]}] += 1;
+            break;
+          case AlignedStep::kTransposition:
+            trans[{step.from[0], step.from[1]}] += 1;
+            break;
+          case AlignedStep::kDeletion:
+            del[step.from[0]] += 1;
+            break;
+          case AlignedStep::kInsertion:
+            ins[step.to[0]] += 1;
+            break;
         }
-      // Walk back, preferring match, substitution, transposition, deletion,
-      // insertion, so that equal alignments count the same edits.
-      size_t x = n, y = m;
-      while (x > 0 || y > 0) {
-        if (x > 0 && y > 0 && a[x - 1] == b[y - 1] &&
-            d[x][y] == d[x - 1][y - 1]) {
-          --x, --y;
-        } else if (x > 0 && y > 0 && d[x][y] == d[x - 1][y - 1] + 1) {
-          sub[{a[x - 1], b[y - 1]}] += 1, ++t.edits;
-          --x, --y;
-        } else if (x > 1 && y > 1 && a[x - 1] == b[y - 2] &&
-                   a[x - 2] == b[y - 1] && a[x - 1] != a[x - 2] &&
-                   d[x][y] == d[x - 2][y - 2] + 1) {
-          trans[{a[x - 2], a[x - 1]}] += 1, ++t.edits;
-          x -= 2, y -= 2;
-        } else if (x > 0 && d[x][y] == d[x - 1][y] + 1) {
-          del[a[x - 1]] += 1, ++t.edits;
-          --x;
-        } else {
-          ins[b[y - 1]] += 1, ++t.edits;
-          --y;
-        }
+        ++t.edits;
       }
+      count_rewrites(steps, &rewrites);
       ++t.pairs;
     }
   }
@@ -289,6 +317,8 @@ TrainedWeights train_edit_weights(const std::string& text,
   for (auto& [k, c] : trans) t.transposition[k] = weight(c);
   for (auto& [k, c] : ins) t.insertion[k] = weight(c);
   for (auto& [k, c] : del) t.deletion[k] = weight(c);
+  for (auto& [k, c] : rewrites)
+    t.rewrite[k] = TrainedWeights::RewriteWeight{weight(c), c};
   t.unseen = weight(0);
   return t;
 }
@@ -353,6 +383,19 @@ ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
     size.states += 1;
     size.arcs += (n + 1) + edit_arcs;
   }
+  // Rewrites: a chain per edit cell, and one from the start state.
+  const uint64_t chains = edit_cells + (o.weights.first_letter > 0 ? 1 : 0);
+  SymbolSplitter split;
+  auto add_chain = [&](size_t from, size_t to) {
+    const uint64_t length = std::max(from, to);
+    if (length == 0) return;
+    size.states += chains * (length - 1);
+    size.arcs += chains * length;
+  };
+  for (const Rewrite& r : o.rewrites) add_chain(r.from.size(), r.to.size());
+  for (const auto& r : model_rewrites(o))
+    add_chain(split.split(r.first.first).size(),
+              split.split(r.first.second).size());
   constexpr uint64_t kBytesPerArc = 16;
   constexpr uint64_t kBytesPerState = 8;
   constexpr uint64_t kBytesPerSymbol = 24;  // its text and index slots
@@ -513,7 +556,12 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   }
   // Rewrites: a chain of states per rewrite and edit cell, reading and
   // writing the two strings position by position.
-  for (const Rewrite& r : o.rewrites) {
+  std::vector<Rewrite> rewrites = o.rewrites;
+  SymbolSplitter split;
+  for (const auto& [sides, weight] : model_rewrites(o))
+    rewrites.push_back(
+        Rewrite{split.split(sides.first), split.split(sides.second), weight});
+  for (const Rewrite& r : rewrites) {
     const size_t len = std::max(r.from.size(), r.to.size());
     if (len == 0) continue;
     for (int k = 0; k < K; ++k)

@@ -90,6 +90,14 @@ struct TrainedWeights {
   std::map<std::string, double> insertion;  // inserted symbol
   std::map<std::string, double> deletion;   // deleted symbol
   std::map<std::pair<std::string, std::string>, double> transposition;
+  // Rewrites of one string as another (rewrite-training.h), by their two
+  // sides: their weight, and how often training saw them (0 for one read
+  // from a settings file, which the model always holds).
+  struct RewriteWeight {
+    double weight = 0.0;
+    double count = 0.0;
+  };
+  std::map<std::pair<std::string, std::string>, RewriteWeight> rewrite;
   double unseen = 0.0;  // weight of an edit never seen in training
   size_t pairs = 0;     // aligned pairs
   size_t edits = 0;     // edits counted
@@ -120,6 +128,9 @@ struct ErrorModelOptions {
   std::string keyboard;  // "" or "qwerty"
   bool trained = false;
   TrainedWeights trained_weights;
+  // Trained rewrites seen at least this often are edits of the model (0:
+  // none); those read from a settings file always are.
+  double rewrite_min_count = 0;
   // Further edits (not part of a settings file).
   std::vector<Rewrite> rewrites;
 };
@@ -137,11 +148,13 @@ std::vector<std::string> alphabet_of_string(const std::string& text);
 
 // Sets one weight by name ("insertion", "deletion", "substitution",
 // "transposition", "keyboard-substitution", "case-substitution",
-// "first-letter", "doubling", "undoubling") or "edits" or "doubling-edits";
-// false for an unknown name or a bad value. A name made of an
-// edit kind and its symbols, separated by spaces ("substitution A B",
-// "insertion A", "deletion A", "transposition A B"), or "unseen", sets one
-// trained weight and makes the model a trained one.
+// "first-letter", "doubling", "undoubling"), "edits", "doubling-edits" or
+// "rewrite-min-count"; false for an unknown name or a bad value. A name made of
+// an edit kind and its symbols, separated by spaces ("substitution A B",
+// "insertion A", "deletion A", "transposition A B"), a rewrite and its two
+// sides written out ("rewrite sh ti": the word's "sh" for the lexicon's
+// "ti", both sides non-empty), or "unseen", sets one trained weight and
+// makes the model a trained one.
 bool set_error_model_setting(const std::string& name, const std::string& value,
                              ErrorModelOptions* options, std::string* why);
 
@@ -154,16 +167,18 @@ void apply_settings_file(const std::string& text, const std::string& file,
 // The settings of `options` as a settings file that apply_settings_file
 // turns back into the same model: edit bound, keyboard, the kind weights
 // and, for a trained model, every trained weight of an edit between symbols
-// of the alphabet (all of them when the alphabet is empty), exact to the
-// bit. Throws BuildError when such an edit names a symbol that the file
-// cannot hold (empty, or with a space, "#" or "=").
+// of the alphabet (all of them when the alphabet is empty) and of every
+// rewrite the model holds, exact to the bit. Throws BuildError when such an
+// edit names a symbol that the file cannot hold (empty, or with a space, "#" or
+// "=").
 std::string settings_file_text(const ErrorModelOptions& options);
 
 // Estimates edit weights from "misspelling<TAB>correction[,correction...]"
 // lines: each pair is aligned by a minimal number of edits (transpositions
 // of adjacent symbols included), and each edit gets -ln of its smoothed
-// relative frequency among all edits counted. Throws BuildError on a
-// malformed line.
+// relative frequency among all edits counted; so does each rewrite read off
+// the alignments (rewrite-training.h), weighed against the same count of
+// edits. Throws BuildError on a malformed line.
 TrainedWeights train_edit_weights(const std::string& text,
                                   const std::string& file,
                                   const std::vector<std::string>& alphabet);

@@ -11,7 +11,7 @@
 # NAME is a setting of data/LANG/speller.conf (word-list), of the error
 # model (edits, insertion, deletion, substitution, transposition,
 # keyboard-substitution, case-substitution, first-letter, doubling,
-# undoubling, doubling-edits, keyboard: added to the committed
+# undoubling, doubling-edits, rewrite-min-count, keyboard: added to the committed
 # data/LANG/errmodel.conf; train=yes estimates the edit weights from the
 # training pairs), of the benchmark's search limits (n, w, b, t), or else of
 # data/LANG/word-weights.conf (scale, missing-count-70, shadow-margin-80,
@@ -105,7 +105,7 @@ for o in "${overrides[@]+"${overrides[@]}"}"; do
   name="${o%%=*}" value="${o#*=}"
   case "$name" in
     word-list) word_list="$value" ;;
-    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|doubling-edits|keyboard)
+    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|doubling-edits|rewrite-min-count|keyboard)
       echo "$name = $value" >> "$errmodel_settings" ;;
     train) train="$value" ;;
     n|w|b|t) bench_args+=("-$name" "$value") ;;
@@ -169,7 +169,7 @@ done
 cat "$work"/run/details-*/velktrell.tsv | awk -F'\t' '
   { n++; if ($3 >= 1 && $3 <= 1) a1++; if ($3 >= 1 && $3 <= 5) a5++;
     if ($3 >= 1 && $3 <= 10) a10++; if ($4 == "") none++ }
-  END { printf "acc@1 %.1f%%  acc@5 %.1f%%  acc@10 %.1f%%  none %d  ",
+  END { printf "acc@1 %.2f%%  acc@5 %.2f%%  acc@10 %.2f%%  none %d  ",
         100 * a1 / n, 100 * a5 / n, 100 * a10 / n, none }'
 awk -F'|' '{ gsub(/ /, ""); printf "detect %s  f.a. %s  proper %s  ", $7, $8, $9 }' "$work/run/flags.txt"
 cat "$work"/run/row-*.txt | awk -F'|' '
