@@ -17,6 +17,7 @@
 #include "fst-bridge.h"
 #include "hunspell/hunspell-command.h"
 #include "lexicon-builder.h"
+#include "numbers.h"
 #include "ol-writer.h"
 #include "progress.h"
 #include "text-input.h"
@@ -78,6 +79,31 @@ const char kErrmodelOptions[] =
     "  --save-weights FILE   write the settings in force, trained weights\n"
     "                        included, as such a file\n";
 
+const char kHunspellOptions[] =
+    "  --counts FILE         word<TAB>count lines: forms weigh "
+    "-ln(count/total)\n"
+    "  --missing-count C     count of a form without one (default 0.5)\n"
+    "  --affix-weight W      added for each affix of a form (default 0.5)\n"
+    "  --compound-weight W   added for each compound part after the first\n"
+    "                        (default 2)\n"
+    "  --break-weight W      added for each BREAK join (default 4)\n"
+    "  --no-analyses         leave the morphological fields out\n"
+    "  --threads N           compile N parts of the lexicon at once (default\n"
+    "                        2, at most 64; each holds one first letter's "
+    "forms)\n"
+    "  --no-errmodel         a speller of the lexicon alone\n"
+    "  --edits K             at most K edits (default 2, at most 5)\n"
+    "  --insertion W --deletion W --substitution W --transposition W\n"
+    "  --keyboard-substitution W --case-substitution W --first-letter W\n"
+    "                        edit weights, as for 'velk-build errmodel'\n"
+    "  --rep-weight W        a REP replacement (default 1.5)\n"
+    "  --map-weight W        a MAP substitution (default 1)\n"
+    "  --try-weight W        extra for writing the least frequent letter\n"
+    "                        (default 0.5)\n"
+    "  --id ID --locale L --title T --description D --version V --date D\n"
+    "  --producer P          index.xml metadata; the locale defaults to the\n"
+    "                        affix file's name (de_DE.aff: de-DE)\n";
+
 const char kMetadataOptions[] =
     "  --id ID               automaton id (default 'default')\n"
     "  --locale L --title T --description D --version V --date D\n"
@@ -94,9 +120,9 @@ struct Command {
 
 // Options whose values are files the command reads, and those it writes;
 // an output may be none of the inputs and no other output.
-const std::set<std::string> kInputOptions{"--frequencies", "--alphabet-from",
-                                          "--train",       "--weights-file",
-                                          "--acceptor",    "--errmodel"};
+const std::set<std::string> kInputOptions{
+    "--frequencies", "--alphabet-from", "--train", "--weights-file",
+    "--acceptor",    "--errmodel",      "--counts"};
 const std::set<std::string> kOutputOptions{"--output", "--save-weights"};
 
 const std::set<std::string> kLexiconValued{"--multichar", "--frequencies",
@@ -120,6 +146,24 @@ const std::set<std::string> kErrmodelValued{"--alphabet",
                                             "--train",
                                             "--weights-file",
                                             "--save-weights"};
+// The edit settings that errmodel and hunspell both take as options
+// ("--edits" for "edits"); errmodel takes kErrmodelOnlyEditSettings too,
+// while hunspell's keyboard comes from the affix file's KEY.
+const std::vector<std::string> kEditSettings{"edits",
+                                             "insertion",
+                                             "deletion",
+                                             "substitution",
+                                             "transposition",
+                                             "keyboard-substitution",
+                                             "case-substitution",
+                                             "first-letter"};
+const std::vector<std::string> kErrmodelOnlyEditSettings{
+    "doubling", "undoubling", "keyboard"};
+const std::set<std::string> kHunspellValued{
+    "--counts",          "--missing-count", "--affix-weight",
+    "--compound-weight", "--break-weight",  "--threads",
+    "--rep-weight",      "--map-weight",    "--try-weight"};
+const std::set<std::string> kHunspellFlags{"--no-analyses", "--no-errmodel"};
 const std::set<std::string> kMetadataValued{
     "--id",      "--locale", "--title",   "--description",
     "--version", "--date",   "--producer"};
@@ -128,6 +172,13 @@ std::set<std::string> join(std::initializer_list<std::set<std::string>> sets) {
   std::set<std::string> all;
   for (auto& s : sets) all.insert(s.begin(), s.end());
   return all;
+}
+
+// The options of settings: "--edits" for "edits".
+std::set<std::string> options_named(const std::vector<std::string>& settings) {
+  std::set<std::string> options;
+  for (const std::string& s : settings) options.insert("--" + s);
+  return options;
 }
 
 struct Parsed {
@@ -210,6 +261,47 @@ std::string summary(const std::string& what, const WriteStats& s,
   return std::string(buf) + (path.empty() ? "" : " -> " + path);
 }
 
+// The count of a word without one, from --missing-count.
+double missing_count(const Parsed& p) {
+  double c;
+  if (!parse_number(p.get("--missing-count"), &c) || !(c > 0))
+    throw UsageError("--missing-count needs a positive number");
+  return c;
+}
+
+// A weight option's value, or `fallback` when it is not given.
+double weight_option(const Parsed& p, const std::string& name,
+                     double fallback) {
+  if (!p.has(name)) return fallback;
+  double w;
+  if (!parse_number(p.get(name), &w) || w < 0)
+    throw UsageError(name + " needs a non-negative number");
+  return w;
+}
+
+// A whole-number option's value from `min` to `max`.
+uint64_t whole_number_option(const Parsed& p, const std::string& name,
+                             uint64_t min, uint64_t max) {
+  uint64_t n = 0;
+  std::string why;
+  if (!velk_tools::ParseWholeNumber(p.get(name), min, max, &n, &why))
+    throw UsageError(name + ": " + why);
+  return n;
+}
+
+// The edit settings among `names` that are given as options ("--edits" for
+// "edits"), over those already in `o`.
+void apply_edit_options(const Parsed& p, const std::vector<std::string>& names,
+                        ErrorModelOptions* o) {
+  for (const std::string& name : names) {
+    const std::string option = "--" + name;
+    if (!p.has(option)) continue;
+    std::string why;
+    if (!set_error_model_setting(name, p.get(option), o, &why))
+      throw UsageError(option + ": " + why);
+  }
+}
+
 LexiconOptions lexicon_options(const Parsed& p) {
   LexiconOptions o;
   int forms = int(p.flags.count("--counts")) + int(p.flags.count("--weights")) +
@@ -223,12 +315,7 @@ LexiconOptions lexicon_options(const Parsed& p) {
     if (forms) throw UsageError("--frequencies goes with a plain word list");
     o.frequencies_path = p.get("--frequencies");
   }
-  if (p.has("--missing-count")) {
-    double c;
-    if (!parse_number(p.get("--missing-count"), &c) || !(c > 0))
-      throw UsageError("--missing-count needs a positive number");
-    o.missing_count = c;
-  }
+  if (p.has("--missing-count")) o.missing_count = missing_count(p);
   o.multichar = split_list(p.get("--multichar"));
   return o;
 }
@@ -241,16 +328,8 @@ ErrorModelOptions errmodel_options(const Parsed& p,
     std::string f = p.get("--weights-file");
     apply_settings_file(read_file(f), f, &o);
   }
-  for (const char* name :
-       {"edits", "insertion", "deletion", "substitution", "transposition",
-        "keyboard-substitution", "case-substitution", "first-letter",
-        "doubling", "undoubling", "keyboard"}) {
-    std::string opt = std::string("--") + name;
-    if (!p.has(opt)) continue;
-    std::string why;
-    if (!set_error_model_setting(name, p.get(opt), &o, &why))
-      throw UsageError(opt + ": " + why);
-  }
+  apply_edit_options(p, kEditSettings, &o);
+  apply_edit_options(p, kErrmodelOnlyEditSettings, &o);
   if (p.has("--alphabet") && p.has("--alphabet-from"))
     throw UsageError("--alphabet and --alphabet-from exclude each other");
   if (p.has("--alphabet")) {
@@ -475,6 +554,51 @@ int command_speller(const Parsed& p, Context& c) {
   return velk_tools::kExitSuccess;
 }
 
+// The hunspell command's settings, read whole before anything is built.
+HunspellSpellerSettings hunspell_settings(const Parsed& p) {
+  HunspellSpellerSettings s;
+  s.aff_path = p.positional[0];
+  s.dic_path = p.positional[1];
+  if (p.has("--counts") && p.get("--counts").empty())
+    throw UsageError("--counts needs a FILE");
+  s.counts_path = p.get("--counts");
+  s.metadata = metadata(p);
+  if (!p.has("--locale")) s.metadata.locale = locale_of_dictionary(s.aff_path);
+
+  hunspell::HunspellLexiconOptions& lo = s.lexicon;
+  lo.affix_weight = weight_option(p, "--affix-weight", lo.affix_weight);
+  lo.compound_weight =
+      weight_option(p, "--compound-weight", lo.compound_weight);
+  lo.break_weight = weight_option(p, "--break-weight", lo.break_weight);
+  lo.analyses = !p.flags.count("--no-analyses");
+  if (p.has("--threads"))
+    lo.threads = whole_number_option(p, "--threads", 1, hunspell::kMaxThreads);
+  if (p.has("--missing-count")) lo.missing_count = missing_count(p);
+
+  hunspell::HunspellErrorModelSettings& es = s.errmodel;
+  ErrorModelOptions edits;
+  apply_edit_options(p, kEditSettings, &edits);
+  es.edits = edits.edits;
+  es.weights = edits.weights;
+  es.rep_weight = weight_option(p, "--rep-weight", es.rep_weight);
+  es.map_weight = weight_option(p, "--map-weight", es.map_weight);
+  es.try_rank_weight = weight_option(p, "--try-weight", es.try_rank_weight);
+  s.with_errmodel = !p.flags.count("--no-errmodel");
+  return s;
+}
+
+int command_hunspell(const Parsed& p, Context& c) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string out = output_of(p, "hunspell");
+  const HunspellSpellerSettings settings = hunspell_settings(p);
+  Progress progress(c.show_progress);
+  const HunspellSpeller speller = build_hunspell_speller(settings, &progress);
+  velk_tools::WriteFileSafely(out, speller.archive);
+  c.err << speller.summary << "; " << speller.archive.size() << " bytes, "
+        << seconds_text(seconds_since(t0)) << " -> " << out << "\n";
+  return velk_tools::kExitSuccess;
+}
+
 using Handler = int (*)(const Parsed&, Context&);
 
 struct Entry {
@@ -535,6 +659,16 @@ const std::vector<Entry>& commands() {
         "", join({kLexiconValued, kErrmodelValued, kMetadataValued}),
         join({kLexiconFlags, kErrmodelFlags}), 1},
        command_speller},
+      {{"hunspell",
+        "velk-build hunspell AFF DIC -o OUT.zvelk [options]\n"
+        "Builds a speller from a Hunspell affix file and dictionary: every "
+        "form\ntheir affixes make, compounds through flag diacritics, BREAK "
+        "joins, and\nan error model from TRY, KEY, MAP and REP over the usual "
+        "edits.\n",
+        kHunspellOptions,
+        join({kHunspellValued, kMetadataValued, options_named(kEditSettings)}),
+        kHunspellFlags, 2},
+       command_hunspell},
   };
   return all;
 }
@@ -568,8 +702,6 @@ int RunVelkBuild(const std::vector<std::string>& args, std::istream&,
                ? velk_tools::kExitSuccess
                : velk_tools::kExitFailure;
   }
-  if (args[0] == "hunspell")
-    return run_hunspell_command(args, out, err, show_progress);
   Context context{out, err, show_progress};
   for (const Entry& e : commands()) {
     if (args[0] != e.command.name) continue;

@@ -2,6 +2,7 @@
 // the choice of speller, damaged and lying members, and the word operations.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -274,6 +275,47 @@ TEST(ArchiveForms, EveryFormGivesTheSameAnswers) {
     ASSERT_EQ(outcome.thrown, "") << outcome.message;
     EXPECT_TRUE(answers(speller) == expected) << "answers differ";
   }
+}
+
+// An archive that is not a regular file (here a pipe) cannot be mapped: it
+// is streamed, every member read into a buffer, with the same answers and
+// the same limits (the ratio then counts the archive bytes read so far).
+TEST(StreamedArchives, APipeLoadsLikeAFileUnderTheSameLimits) {
+  auto through_pipe = [](ZVelkTreller& speller, const std::string& bytes) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    // The archives here fit in the pipe's buffer.
+    EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    LoadOutcome outcome = load(speller, "/dev/fd/" + std::to_string(fds[0]));
+    close(fds[0]);
+    return outcome;
+  };
+  const std::string archive = velk_build::stored_zip(
+      {{"acceptor.default.velk", lexicon_bytes({"word", "ward"}), true},
+       {"errmodel.default.velk", errmodel_bytes(1.0f), true}});
+  ASSERT_LT(archive.size(), 60000u);
+  ZVelkTreller streamed;
+  LoadOutcome outcome = through_pipe(streamed, archive);
+  ASSERT_EQ(outcome.thrown, "") << outcome.message;
+  EXPECT_TRUE(streamed.spell("ward"));
+  EXPECT_EQ(drain(streamed.suggest("wurd")),
+            (Results{{"ward", 1.0f}, {"word", 1.0f}}));
+
+  const size_t bomb = RATIO_EXEMPT_MEMBER_BYTES + 1;
+  const std::string tgz = velk_test::make_archive(
+      ArchiveFormat::kTarGz, {{"acceptor.default", std::string(bomb, 'x')}});
+  ASSERT_LT(tgz.size(), 60000u);
+  ZVelkTreller refused;
+  outcome = through_pipe(refused, tgz);
+  EXPECT_EQ(outcome.thrown, "ZVelkZipReadingError");
+  const std::string expected = "acceptor.default: announces " +
+                               std::to_string(bomb) + " bytes, more than the " +
+                               std::to_string(RATIO_EXEMPT_MEMBER_BYTES) +
+                               " bytes a member may take after ";
+  EXPECT_EQ(outcome.message.substr(0, expected.size()), expected);
+  EXPECT_FALSE(refused.spell("word"));
 }
 
 // ---------------------------------------------------------------------------

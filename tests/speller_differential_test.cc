@@ -10,12 +10,21 @@
 //
 // Transitions that consume no input only go to higher-numbered states, so
 // the reference ends without any guard; consuming transitions go anywhere.
+//
+// A second family of pairs has cycles of transitions that consume no input:
+// epsilons and flag diacritics of the lexicon, epsilons and insertions of
+// the error model, anywhere. Its reference drops a step that returns, since
+// the path last consumed input, to the same states, flag state and output,
+// as the search may; every cycle that produces output holds an insertion of
+// weight 0.5 or more, so under a weight limit the reference ends, and the
+// search must return exactly what it returns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -346,6 +355,305 @@ TEST(SpellerDifferential, AnalyseAndCheckMatchTheBruteForceReference) {
         EXPECT_EQ(f->check(join(word)), !expected.empty())
             << "seed " << seed << " word \"" << join(word) << "\"";
       }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Cyclic pairs.
+
+// Flag diacritics on one feature, with and without values.
+const std::vector<std::string> kFlags = {"@P.F.V@", "@P.F.W@", "@N.F.V@",
+                                         "@R.F.V@", "@R.F@",   "@D.F.W@",
+                                         "@D.F@",   "@C.F@",   "@U.F.W@"};
+
+Automaton random_cyclic_lexicon(std::mt19937& rng) {
+  const std::vector<std::string> outputs = {"a", "b", "c", "X", ""};
+  Automaton a;
+  int states = 2 + pick(rng, 4);
+  for (int i = 0; i < states; ++i) a.add_state();
+  for (int i = 0; i < states; ++i) {
+    int arcs = 1 + pick(rng, 3);
+    for (int k = 0; k < arcs; ++k) {
+      const std::string& in = kLetters[pick(rng, 3)];
+      const std::string& out =
+          chance(rng, 70) ? in : outputs[pick(rng, int(outputs.size()))];
+      a.add_arc(uint32_t(i), in, out, uint32_t(pick(rng, states)), weight(rng));
+    }
+    // Epsilons and flags to any state: cycles that consume nothing and
+    // write nothing.
+    if (chance(rng, 30)) {
+      a.add_arc(uint32_t(i), "", "", uint32_t(pick(rng, states)), weight(rng));
+    }
+    if (chance(rng, 30)) {
+      const std::string& flag = kFlags[pick(rng, int(kFlags.size()))];
+      a.add_arc(uint32_t(i), flag, flag, uint32_t(pick(rng, states)),
+                chance(rng, 50) ? 0.0f : weight(rng));
+    }
+    if (chance(rng, 50)) a.set_final(uint32_t(i), weight(rng));
+  }
+  return a;
+}
+
+Automaton random_cyclic_error_model(std::mt19937& rng) {
+  const float kInsertions[] = {0.5f, 0.75f, 1.0f};
+  Automaton a;
+  int states = 1 + pick(rng, 3);
+  for (int i = 0; i < states; ++i) a.add_state();
+  for (int i = 0; i < states; ++i) {
+    for (const std::string& x : kLetters) {
+      if (chance(rng, 90)) a.add_arc(uint32_t(i), x, x, uint32_t(i), 0.0f);
+      if (chance(rng, 40)) {
+        const std::string& y =
+            chance(rng, 30) ? std::string() : kLetters[pick(rng, 3)];
+        a.add_arc(uint32_t(i), x, y, uint32_t(pick(rng, states)),
+                  weight(rng) + 0.25f);
+      }
+      // Insertions anywhere, so that they can loop.
+      if (chance(rng, 15)) {
+        a.add_arc(uint32_t(i), "", x, uint32_t(pick(rng, states)),
+                  kInsertions[pick(rng, 3)]);
+      }
+    }
+    if (chance(rng, 25)) {
+      a.add_arc(uint32_t(i), "", "", uint32_t(pick(rng, states)),
+                chance(rng, 50) ? 0.0f : weight(rng));
+    }
+    if (chance(rng, 75)) a.set_final(uint32_t(i), weight(rng));
+  }
+  a.set_final(uint32_t(states - 1), 0.0f);
+  return a;
+}
+
+// The flag state of the reference: the one feature, 0 when unset.
+struct FlagEval {
+  // Applies flag symbol `text` to `value`; false when incompatible.
+  static bool apply(const std::string& text, int* value) {
+    const char op = text[1];
+    const bool has_value = text.size() > 5;
+    const int v = !has_value ? 0 : text[5] == 'V' ? 1 : 2;
+    switch (op) {
+      case 'P':
+        *value = v;
+        return true;
+      case 'N':
+        *value = -v;
+        return true;
+      case 'R':
+        return v == 0 ? *value != 0 : *value == v;
+      case 'D':
+        return v == 0 ? *value == 0 : *value != v;
+      case 'C':
+        *value = 0;
+        return true;
+      case 'U':
+        if (*value == 0 || *value == v || (*value < 0 && -*value != v)) {
+          *value = v;
+          return true;
+        }
+        return false;
+    }
+    return false;
+  }
+};
+
+bool is_flag(const std::string& text) {
+  return text.size() > 2 && text[0] == '@' && text[2] == '.';
+}
+
+// A configuration on the reference's path since its last consumed input.
+struct Visit {
+  uint32_t m, l;
+  int flags;
+  std::string out;
+  bool operator==(const Visit& o) const {
+    return m == o.m && l == o.l && flags == o.flags && out == o.out;
+  }
+};
+
+// Every suggestion for `word` of weight up to max_weight, at its lowest
+// weight, following cycles as long as they produce output.
+BestWeights reference_cyclic_suggestions(const Automaton& err,
+                                         const Automaton& lex,
+                                         const std::vector<std::string>& word,
+                                         float max_weight) {
+  BestWeights best;
+  std::vector<Visit> stretch;
+  std::function<void(const Visit&, size_t, float)> walk;
+  // Goes on to `next` unless it is over the limit or returns to a visit of
+  // the stretch; `consumed` starts a new stretch.
+  auto step = [&](const Visit& from, const Visit& next, size_t i, float w,
+                  bool consumed) {
+    if (w > max_weight) return;
+    if (consumed) {
+      std::vector<Visit> saved;
+      saved.swap(stretch);
+      walk(next, i, w);
+      stretch.swap(saved);
+      return;
+    }
+    if (next == from) return;
+    for (const Visit& v : stretch) {
+      if (v == next) return;
+    }
+    stretch.push_back(from);
+    walk(next, i, w);
+    stretch.pop_back();
+  };
+  // The lexicon steps on `symbol`, written by an error-model step to `m`.
+  auto feed = [&](const Visit& from, uint32_t m, size_t i, float w,
+                  const std::string& symbol, bool consumed) {
+    for (const Arc& arc : lex.states[from.l].arcs) {
+      if (lex.symbols[arc.input] == symbol) {
+        step(from, Visit{m, arc.target, from.flags, from.out + symbol}, i,
+             w + arc.weight, consumed);
+      }
+    }
+  };
+  walk = [&](const Visit& at, size_t i, float w) {
+    if (i == word.size() && err.states[at.m].final && lex.states[at.l].final) {
+      const float total =
+          (w + lex.states[at.l].final_weight) + err.states[at.m].final_weight;
+      if (total <= max_weight) keep_best(best, at.out, total);
+    }
+    for (const Arc& arc : lex.states[at.l].arcs) {
+      const std::string& in = lex.symbols[arc.input];
+      if (!in.empty() && !is_flag(in)) continue;
+      int flags = at.flags;
+      if (is_flag(in) && !FlagEval::apply(in, &flags)) continue;
+      step(at, Visit{at.m, arc.target, flags, at.out}, i, w + arc.weight,
+           false);
+    }
+    for (const Arc& arc : err.states[at.m].arcs) {
+      const std::string& in = err.symbols[arc.input];
+      const std::string& out = err.symbols[arc.output];
+      const bool consumes = !in.empty();
+      if (consumes && (i >= word.size() || in != word[i])) continue;
+      const size_t next = consumes ? i + 1 : i;
+      if (out.empty()) {
+        step(at, Visit{arc.target, at.l, at.flags, at.out}, next,
+             w + arc.weight, consumes);
+      } else {
+        feed(at, arc.target, next, w + arc.weight, out, consumes);
+      }
+    }
+  };
+  walk(Visit{0, 0, 0, ""}, 0, 0.0f);
+  return best;
+}
+
+// Every analysis of `word`: outputs of the accepting lexicon paths, with
+// flags, at their lowest weight (no cycle of these lexicons writes output
+// without consuming input).
+BestWeights reference_cyclic_analyses(const Automaton& lex,
+                                      const std::vector<std::string>& word) {
+  BestWeights best;
+  std::vector<Visit> stretch;
+  std::function<void(const Visit&, size_t, float)> walk = [&](const Visit& at,
+                                                              size_t i,
+                                                              float w) {
+    if (i == word.size() && lex.states[at.l].final) {
+      keep_best(best, at.out, w + lex.states[at.l].final_weight);
+    }
+    for (const Arc& arc : lex.states[at.l].arcs) {
+      const std::string& in = lex.symbols[arc.input];
+      const std::string& o = lex.symbols[arc.output];
+      if (in.empty() || is_flag(in)) {
+        int flags = at.flags;
+        if (is_flag(in) && !FlagEval::apply(in, &flags)) continue;
+        const Visit next{0, arc.target, flags, at.out + (is_flag(o) ? "" : o)};
+        if (next == at) continue;
+        bool seen = false;
+        for (const Visit& v : stretch) seen = seen || v == next;
+        if (seen) continue;
+        stretch.push_back(at);
+        walk(next, i, w + arc.weight);
+        stretch.pop_back();
+      } else if (i < word.size() && in == word[i]) {
+        std::vector<Visit> saved;
+        saved.swap(stretch);
+        walk(Visit{0, arc.target, at.flags, at.out + o}, i + 1, w + arc.weight);
+        stretch.swap(saved);
+      }
+    }
+  };
+  walk(Visit{0, 0, 0, ""}, 0, 0.0f);
+  return best;
+}
+
+std::vector<std::string> random_known_word(std::mt19937& rng) {
+  std::vector<std::string> word;
+  int length = pick(rng, 5);
+  for (int i = 0; i < length; ++i) word.push_back(kLetters[pick(rng, 3)]);
+  return word;
+}
+
+const int kCyclicPairs = 500;
+const int kCyclicWordsPerPair = 8;
+
+TEST(SpellerDifferential, CyclicCorrectMatchesTheReferenceUnderWeightLimits) {
+  // Every combination with a weight limit (a negative count switches every
+  // limit off; the acyclic pairs cover it).
+  std::vector<Limits> limits;
+  for (int nbest : {0, 1, 2, 3}) {
+    for (float max_weight : {0.75f, 1.5f, 2.5f}) {
+      for (float beam : {-1.0f, 0.0f, 0.75f}) {
+        limits.push_back({nbest, max_weight, beam});
+      }
+    }
+  }
+  for (int seed = 1; seed <= kCyclicPairs; ++seed) {
+    std::mt19937 rng(seed + 100000);
+    const Automaton lex = random_cyclic_lexicon(rng);
+    const Automaton err = random_cyclic_error_model(rng);
+    SpellerFixture f(&err, lex);
+    for (int w = 0; w < kCyclicWordsPerPair; ++w) {
+      std::vector<std::string> word = random_known_word(rng);
+      std::shuffle(limits.begin(), limits.end(), rng);
+      std::map<float, BestWeights> all;
+      for (const Limits& l : limits) {
+        if (!all.count(l.max_weight)) {
+          all[l.max_weight] =
+              reference_cyclic_suggestions(err, lex, word, l.max_weight);
+        }
+        Results expected =
+            apply_limits(all[l.max_weight], l.nbest, l.max_weight, l.beam);
+        Results actual =
+            sorted(f.correct(join(word), l.nbest, l.max_weight, l.beam));
+        ASSERT_TRUE(same_results(expected, actual))
+            << "seed " << seed << " word \"" << join(word) << "\" nbest "
+            << l.nbest << " max " << l.max_weight << " beam " << l.beam;
+      }
+    }
+  }
+}
+
+TEST(SpellerDifferential, CyclicAnalyseCheckAndLookupMatchTheReference) {
+  for (int seed = 1; seed <= kCyclicPairs; ++seed) {
+    std::mt19937 rng(seed + 200000);
+    const Automaton lex = random_cyclic_lexicon(rng);
+    const Automaton err = random_cyclic_error_model(rng);
+    SpellerFixture with_model(&err, lex);
+    SpellerFixture without_model(nullptr, lex);
+    std::unique_ptr<velk_ol::Transducer> alone =
+        velk_test::load_transducer(lex);
+    for (int w = 0; w < kCyclicWordsPerPair; ++w) {
+      std::vector<std::string> word = random_known_word(rng);
+      BestWeights all = reference_cyclic_analyses(lex, word);
+      Results expected = sorted(Results(all.begin(), all.end()));
+      for (SpellerFixture* f : {&with_model, &without_model}) {
+        ASSERT_TRUE(same_results(expected, sorted(f->analyse(join(word)))))
+            << "seed " << seed << " word \"" << join(word) << "\""
+            << (f == &without_model ? " without error model" : "");
+        EXPECT_EQ(f->check(join(word)), !expected.empty())
+            << "seed " << seed << " word \"" << join(word) << "\"";
+      }
+      std::string text = join(word);
+      std::vector<char> c(text.begin(), text.end());
+      c.push_back('\0');
+      ASSERT_TRUE(same_results(
+          expected, sorted(velk_test::drain(alone->lookup(c.data())))))
+          << "seed " << seed << " word \"" << text << "\" lookup";
     }
   }
 }

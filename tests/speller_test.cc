@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/archive_writer.h"
 #include "support/speller_fixtures.h"
 #include "support/transducer_loading.h"
+#include "velk_ol/zvelk-treller.h"
 
 namespace {
 
@@ -613,6 +615,37 @@ TEST(SpellerExpansion, EachTaskCollectsItsSideOfTheLexicon) {
   }
 }
 
+// A lexicon that accepts "a" followed by any character, in an archive (the
+// memory reader leaves the reserved symbols without text): the suggestion
+// for "a" plus a character neither transducer knows spells that character,
+// so that spell accepts what suggest offers.
+TEST(SpellerIdentity, SuggestionsThroughTheIdentitySpellTheCharacter) {
+  Automaton lex;
+  for (int i = 0; i < 3; ++i) lex.add_state();
+  lex.add_arc(0, "a", "a", 1);
+  lex.add_arc(1, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 2);
+  lex.set_final(2);
+  Automaton err = copy_model_with_identity({"a"});
+  velk_test::TempFile file;
+  velk_test::write_archive(
+      file, velk_test::ArchiveFormat::kZipDeflated,
+      {{"acceptor.default.velk", velk_build::write_optimized_lookup(lex)},
+       {"errmodel.default.velk", velk_build::write_optimized_lookup(err)}});
+  velk_ol::ZVelkTreller speller;
+  speller.read_zvelk(file.path());
+  for (const std::string& word :
+       {std::string("a\xC3\xA9"), std::string("a\xE2\x82\xAC")}) {
+    SCOPED_TRACE(word);
+    EXPECT_TRUE(speller.spell(word));
+    const Results suggestions = velk_test::drain(speller.suggest(word));
+    ASSERT_EQ(suggestions, Results({{word, 0.0f}}));
+    EXPECT_TRUE(speller.spell(suggestions[0].first));
+  }
+  // The same through a stream, where the reserved symbols keep their text.
+  SpellerFixture f(&err, lex);
+  EXPECT_EQ(f.correct("a\xC3\xA9"), Results({{"a\xC3\xA9", 0.0f}}));
+}
+
 TEST(SpellerState, EachSearchSetsItsTaskAndOnlyCheckResetsTheLimit) {
   Automaton lex = word_list_lexicon(WeightedWords{{"ab", 1.0f}, {"b", 2.0f}});
   Automaton err = edit_distance_model({"a", "b"}, 1);
@@ -1085,6 +1118,53 @@ TEST(SpellerLimits, TiesAtTheNthWeightGoByStringOrder) {
   }
 }
 
+// A path exactly at the limit is kept: its weight is summed in one order,
+// error model then lexicon at each step, both when it is tested against the
+// limit and when it is stored. "ab" comes from "ax" by copying a (lexicon
+// 1.0) and writing x as b (error model 0.3, lexicon 0.1), "ac" by writing x
+// as c (0.4); both weigh 1.4f. Summed as (1.0 + 0.1) + 0.3 the pruning test
+// of "ab" rounds one step above 1.4f, which lost it at a limit of 1.4f.
+TEST(SpellerLimits, APathExactlyAtTheLimitIsKept) {
+  ASSERT_GT((1.0f + 0.1f) + 0.3f, 1.4f);
+  ASSERT_EQ((1.0f + 0.3f) + 0.1f, 1.4f);
+  ASSERT_EQ((1.0f + 0.4f) + 0.0f, 1.4f);
+  Automaton lex;
+  for (int i = 0; i < 4; ++i) lex.add_state();
+  lex.add_arc(0, "a", "a", 1, 1.0f);
+  lex.add_arc(1, "b", "b", 2, 0.1f);
+  lex.add_arc(1, "c", "c", 3, 0.0f);
+  lex.set_final(2);
+  lex.set_final(3);
+  Automaton err;
+  err.add_state();
+  err.set_final(0);
+  err.add_arc(0, "a", "a", 0);
+  err.add_arc(0, "x", "b", 0, 0.3f);
+  err.add_arc(0, "x", "c", 0, 0.4f);
+  struct Case {
+    int nbest;
+    float max_weight;
+    float beam;
+    Results expected;
+  } cases[] = {
+      {0, 1.4f, -1.0f, {{"ab", 1.4f}, {"ac", 1.4f}}},
+      // At the count, ties at the n-th weight go by string order.
+      {1, 1.4f, -1.0f, {{"ab", 1.4f}}},
+      {1, -1.0f, -1.0f, {{"ab", 1.4f}}},
+      {2, -1.0f, 0.0f, {{"ab", 1.4f}, {"ac", 1.4f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.nbest << " " << c.max_weight << " " << c.beam);
+    // A fresh speller and a warm one (whose cache an unlimited call filled).
+    SpellerFixture fresh(&err, lex);
+    EXPECT_EQ(fresh.correct("ax", c.nbest, c.max_weight, c.beam), c.expected);
+    SpellerFixture warm(&err, lex);
+    warm.correct("ax");
+    EXPECT_EQ(warm.correct("ax", c.nbest, c.max_weight, c.beam), c.expected);
+  }
+}
+
 TEST(SpellerLimits, FinalLimitReflectsTheResults) {
   RankedFixture r;
   SpellerFixture f(&r.err, r.lex);
@@ -1206,7 +1286,8 @@ TEST(SpellerCache, FillsOnlyTheFirstSymbolsEntry) {
   EXPECT_TRUE(f.speller->cache[0].first_step_nodes().empty());
   EXPECT_TRUE(f.speller->cache[0].single_symbol_results.empty());
   EXPECT_TRUE(f.speller->cache[b].unfilled);
-  // The empty word's results in every filled entry are the same.
+  // The empty word's results are the same in every entry that holds them.
+  f.speller->build_cache(a);
   EXPECT_EQ(f.speller->cache[0].empty_input_results,
             f.speller->cache[a].empty_input_results);
 }
@@ -1275,25 +1356,32 @@ TEST(SpellerCache, EntriesHoldTheAnswersOfTheShortWords) {
       WeightedWords{{"ab", 0.0f}, {"b", 0.5f}, {"a", 0.25f}, {"", 2.0f}});
   Automaton err = edit_distance_model({"a", "b"}, 1);
   SpellerFixture f(&err, lex);
+  auto as_results = [](const velk_ol::StringWeightVector& v) {
+    return velk_test::drain(velk_ol::WeightedStringQueue(v.begin(), v.end()));
+  };
   const Results empty_word = f.correct("");
   ASSERT_FALSE(empty_word.empty());
+  EXPECT_TRUE(f.speller->cache[0].has_results);
+  EXPECT_EQ(as_results(f.speller->cache[0].empty_input_results), empty_word);
   for (const char* c : {"a", "b"}) {
     SCOPED_TRACE(c);
     const SymbolId s = lexicon_number(f.mutator.get(), c);
-    f.correct(std::string(c) + "ab");  // fills the entry in the main path
-    const velk_ol::CacheContainer& entry = f.speller->cache[s];
-    ASSERT_FALSE(entry.unfilled);
-    EXPECT_EQ(velk_test::drain(velk_ol::WeightedStringQueue(
-                  entry.single_symbol_results.begin(),
-                  entry.single_symbol_results.end())),
-              f.correct(c));
-    EXPECT_EQ(velk_test::drain(velk_ol::WeightedStringQueue(
-                  entry.empty_input_results.begin(),
-                  entry.empty_input_results.end())),
-              empty_word);
-    // Stored in byte-wise string order.
-    EXPECT_TRUE(std::is_sorted(entry.single_symbol_results.begin(),
-                               entry.single_symbol_results.end()));
+    // A longer word fills the first-step states only.
+    f.correct(std::string(c) + "ab");
+    ASSERT_FALSE(f.speller->cache[s].unfilled);
+    EXPECT_FALSE(f.speller->cache[s].has_results);
+    EXPECT_TRUE(f.speller->cache[s].single_symbol_results.empty());
+    // The one-symbol word fills its list, in byte-wise string order.
+    const Results one = f.correct(c);
+    ASSERT_TRUE(f.speller->cache[s].has_results);
+    EXPECT_EQ(as_results(f.speller->cache[s].single_symbol_results), one);
+    EXPECT_TRUE(
+        std::is_sorted(f.speller->cache[s].single_symbol_results.begin(),
+                       f.speller->cache[s].single_symbol_results.end()));
+    // build_cache fills both lists of a filled entry.
+    f.speller->build_cache(s);
+    EXPECT_EQ(as_results(f.speller->cache[s].empty_input_results), empty_word);
+    EXPECT_EQ(as_results(f.speller->cache[s].single_symbol_results), one);
   }
 }
 
@@ -1317,38 +1405,65 @@ TEST(SpellerCache, FirstSymbolTheModelCannotConsumeGivesNothing) {
   EXPECT_FALSE(entry.empty_input_results.empty());
 }
 
-TEST(SpellerCache, FirstStepNodesComeInTheOrderTheyLeftTheStack) {
-  // "a" is copied (0.0) or written as b (1.0), or as c (0.5); nothing
-  // else follows without input, so the filling search takes the three
-  // children of the start node off its stack last pushed first.
+TEST(SpellerCache, FirstStepNodesHoldEveryStateAfterTheFirstSymbol) {
+  // "a" is copied (0.0) or written as b (1.0), or as c (0.5), into a state
+  // that only copies b; nothing else follows without input. "x" is copied
+  // into a state with an insertion, so it leaves the filling search's stack
+  // after its own insertion child.
   Automaton err;
   err.add_state();
   uint32_t rest = err.add_state();
+  uint32_t more = err.add_state();
   err.set_final(rest);
+  err.set_final(more);
   err.add_arc(0, "a", "a", rest, 0.0f);
   err.add_arc(0, "a", "b", rest, 1.0f);
   err.add_arc(0, "a", "c", rest, 0.5f);
   err.add_arc(rest, "b", "b", rest);
-  Automaton lex = unweighted_lexicon({"ab", "bb", "cb"});
+  err.add_arc(0, "x", "x", more, 0.25f);
+  err.add_arc(more, "", "b", rest, 2.0f);
+  err.add_arc(more, "b", "b", rest);
+  Automaton lex = unweighted_lexicon({"ab", "bb", "cb", "xb", "xbb"});
   SpellerFixture f(&err, lex);
   Speller& s = *f.speller;
-  std::vector<char> word = c_string("ab");
-  ASSERT_TRUE(s.init_input(word.data()));
-  s.current = velk_ol::TreeNode(velk_ol::FlagState(s.get_state_size(), 0));
-  s.pending.clear();
-  s.consume_input();
-  std::vector<float> pushed;
-  for (const velk_ol::TreeNode& n : s.pending) pushed.push_back(n.path_weight);
-  ASSERT_EQ(pushed.size(), 3u);
-  const SymbolId a = lexicon_number(f.mutator.get(), "a");
-  s.build_cache(a);
-  std::vector<float> stored;
-  for (const velk_ol::TreeNode& n : s.cache[a].first_step_nodes()) {
-    stored.push_back(n.path_weight);
+  struct Expected {
+    const char* symbols;
+    float weight;
+    bool copy_state;
+  };
+  struct Case {
+    const char* first;
+    // In order: the nodes the search took off its stack, then those in a
+    // copy state in the order it reached them.
+    std::vector<Expected> nodes;
+  } cases[] = {
+      {"a", {{"a", 0.0f, true}, {"b", 1.0f, true}, {"c", 0.5f, true}}},
+      {"x", {{"x", 0.25f, false}, {"xb", 2.25f, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::vector<char> word = c_string(c.first);
+    ASSERT_TRUE(s.init_input(word.data()));
+    const SymbolId first = s.input[0];
+    s.build_cache(first);
+    const std::vector<velk_ol::TreeNode> nodes =
+        s.cache[first].first_step_nodes();
+    ASSERT_EQ(nodes.size(), c.nodes.size());
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      SCOPED_TRACE(k);
+      std::string text;
+      for (SymbolId y : nodes[k].symbols)
+        text += (*f.lexicon->get_key_table())[y];
+      EXPECT_EQ(text, c.nodes[k].symbols);
+      EXPECT_EQ(nodes[k].path_weight, c.nodes[k].weight);
+      EXPECT_EQ(nodes[k].input_index, 1u);
+      EXPECT_EQ(nodes[k].mutator_position == nodes[0].mutator_position,
+                c.nodes[k].copy_state == c.nodes[0].copy_state);
+    }
   }
-  EXPECT_EQ(stored, std::vector<float>(pushed.rbegin(), pushed.rend()));
   EXPECT_EQ(f.correct("ab"),
             Results({{"ab", 0.0f}, {"cb", 0.5f}, {"bb", 1.0f}}));
+  EXPECT_EQ(f.correct("xb"), Results({{"xb", 0.25f}, {"xbb", 2.25f}}));
 }
 
 TEST(SpellerCache, BuildCacheLeavesTheLimitAndIsUnlimited) {
@@ -1449,6 +1564,109 @@ TEST(SpellerCycles, InsertionIntoALoopingLexiconEnds) {
   EXPECT_EQ(f.correct("a", 1), Results({{"a", 0.0f}}));
   EXPECT_EQ(f.correct(""), Results({{"", 0.0f}}));
   EXPECT_TRUE(f.check("aaaa"));
+}
+
+// One final state that copies `letters` and inserts `inserted` at weight
+// 1, as often as it likes.
+Automaton insertion_loop_model(const std::vector<std::string>& letters,
+                               const std::string& inserted) {
+  Automaton err;
+  err.add_state();
+  err.set_final(0);
+  for (const std::string& c : letters) err.add_arc(0, c, c, 0);
+  err.add_arc(0, "", inserted, 0, 1.0f);
+  return err;
+}
+
+// A flag set, an epsilon back to the state before it, and a flag that
+// requires it: the path returns to state 1 with another flag state, so the
+// return is no cycle, and "a" is accepted there.
+TEST(SpellerCycles, AReturnWithAnotherFlagStateIsFollowed) {
+  Automaton lex;
+  for (int i = 0; i < 4; ++i) lex.add_state();
+  lex.add_arc(0, "a", "a", 1);
+  lex.add_arc(1, "@P.F.X@", "@P.F.X@", 2);
+  lex.add_arc(2, "", "", 1);
+  lex.add_arc(1, "@R.F.X@", "@R.F.X@", 3);
+  lex.set_final(3);
+  Automaton err = copy_model({"a"});
+  for (const Automaton* model :
+       {(const Automaton*)&err, (const Automaton*)nullptr}) {
+    SCOPED_TRACE(model != nullptr ? "with error model" : "without");
+    SpellerFixture f(model, lex);
+    EXPECT_TRUE(f.check("a"));
+    EXPECT_EQ(f.analyse("a"), Results({{"a", 0.0f}}));
+    EXPECT_FALSE(f.check(""));
+    if (model != nullptr) {
+      EXPECT_EQ(f.correct("a"), Results({{"a", 0.0f}}));
+    }
+  }
+  std::unique_ptr<velk_ol::Transducer> t = velk_test::load_transducer(lex);
+  std::vector<char> word = c_string("a");
+  EXPECT_EQ(velk_test::drain(t->lookup(word.data())), Results({{"a", 0.0f}}));
+}
+
+// A cycle that produces output under a weight limit: the lexicon accepts
+// "aa" followed by any number of x, the error model inserts x at weight 1;
+// every insertion returns the path to the same pair of states with more
+// output and more weight, and the limit decides where it stops.
+TEST(SpellerCycles, ACycleWithOutputRunsToTheLimit) {
+  Automaton lex;
+  for (int i = 0; i < 3; ++i) lex.add_state();
+  lex.add_arc(0, "a", "a", 1);
+  lex.add_arc(1, "a", "a", 2);
+  lex.add_arc(2, "x", "x", 2);
+  lex.set_final(2);
+  Automaton err = insertion_loop_model({"a", "x"}, "x");
+  struct Case {
+    const char* word;
+    int nbest;
+    float max_weight;
+    Results expected;
+  } cases[] = {
+      {"aa", 0, 2.5f, {{"aa", 0.0f}, {"aax", 1.0f}, {"aaxx", 2.0f}}},
+      {"aa", 0, 0.5f, {{"aa", 0.0f}}},
+      {"aa", 2, -1.0f, {{"aa", 0.0f}, {"aax", 1.0f}}},
+      {"aa", 3, 4.0f, {{"aa", 0.0f}, {"aax", 1.0f}, {"aaxx", 2.0f}}},
+      {"aax", 0, 1.0f, {{"aax", 0.0f}, {"aaxx", 1.0f}}},
+      // The insertions before the first symbol: the filling search cannot
+      // hold states that go on for ever; the correction still ends.
+      {"a", 0, 3.0f, {}},
+      {"", 0, 3.0f, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.word << " " << c.nbest << " " << c.max_weight);
+    SpellerFixture f(&err, lex);
+    EXPECT_EQ(f.correct(c.word, c.nbest, c.max_weight), c.expected);
+    EXPECT_EQ(f.correct(c.word, c.nbest, c.max_weight), c.expected);
+  }
+  // Without a limit nothing would end the cycle: the search drops it.
+  SpellerFixture f(&err, lex);
+  EXPECT_EQ(f.correct("aa"), Results({{"aa", 0.0f}}));
+}
+
+// An insertion loop before the first symbol of a lexicon x*ab: the states
+// after the first symbol are endless, so the first-symbol cache cannot hold
+// them, and the correction searches from the start state instead.
+TEST(SpellerCycles, AnEndlessFirstStepLeavesTheEntryUncached) {
+  Automaton lex;
+  for (int i = 0; i < 3; ++i) lex.add_state();
+  lex.add_arc(0, "x", "x", 0);
+  lex.add_arc(0, "a", "a", 1);
+  lex.add_arc(1, "b", "b", 2);
+  lex.set_final(2);
+  Automaton err = insertion_loop_model({"a", "b", "x"}, "x");
+  SpellerFixture f(&err, lex);
+  const Results expected = {{"ab", 0.0f}, {"xab", 1.0f}, {"xxab", 2.0f}};
+  EXPECT_EQ(f.correct("ab", 0, 2.0f), expected);
+  const SymbolId a = lexicon_number(f.mutator.get(), "a");
+  EXPECT_TRUE(f.speller->cache[a].uncached);
+  EXPECT_TRUE(f.speller->cache[a].unfilled);
+  EXPECT_EQ(f.correct("ab", 0, 2.0f), expected);
+  EXPECT_EQ(f.correct("ab", 2), Results({{"ab", 0.0f}, {"xab", 1.0f}}));
+  EXPECT_EQ(f.correct("xab", 0, 1.5f),
+            Results({{"xab", 0.0f}, {"xxab", 1.0f}}));
 }
 
 // ---------------------------------------------------------------------------

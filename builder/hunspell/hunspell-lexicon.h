@@ -43,6 +43,7 @@ constexpr double kDefaultNosuggestWeight = 10.0;
 // letter as a tree, several hundred megabytes for the largest
 // dictionaries, so few keep a build's memory modest.
 constexpr size_t kDefaultThreads = 2;
+constexpr size_t kMaxThreads = 64;
 
 struct HunspellLexiconOptions {
   double affix_weight = kDefaultAffixWeight;

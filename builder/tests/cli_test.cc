@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "exit-status.h"
 #include "fst-bridge.h"
 #include "test-util.h"
 #include "velk_ol/zvelk-treller.h"
@@ -32,12 +33,21 @@ Outcome run(const std::vector<std::string>& args) {
   return Outcome{status, out.str(), err.str()};
 }
 
+// A small Hunspell pair for the hunspell command's cases.
+const char kAff[] = "SET UTF-8\nSFX S Y 1\nSFX S 0 s .\n";
+const char kDic[] = "2\ncat/S\ndog\n";
+
 TEST(Cli, EveryCommandHasHelp) {
-  for (const char* c :
-       {"lexicon", "errmodel", "att", "print", "archive", "speller"}) {
+  for (const char* c : {"lexicon", "errmodel", "att", "print", "archive",
+                        "speller", "hunspell"}) {
     Outcome r = run({c, "--help"});
     EXPECT_EQ(r.status, 0) << c;
     EXPECT_EQ(r.out.rfind(std::string("velk-build ") + c, 0), 0u) << r.out;
+    // Every help ends with the exit statuses.
+    const std::string end = velk_tools::kExitStatusHelp;
+    ASSERT_GT(r.out.size(), end.size()) << c;
+    EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << c;
+    EXPECT_EQ(r.err, "") << c;
   }
   Outcome all = run({"--help"});
   EXPECT_EQ(all.status, 0);
@@ -65,11 +75,49 @@ TEST(Cli, UsageErrorsExitWithTwo) {
       {{"speller", "w", "-o", "x", "--id", "a.b"},
        "--id must not contain '.' or '/'"},
       {{"lexicon", "w", "-o", "x", "--counts=yes"}, "--counts takes no value"},
+      // The hunspell command's options: nothing is read, the files need
+      // not exist.
+      {{"hunspell"}, "hunspell takes 2 file arguments"},
+      {{"hunspell", "a.aff"}, "hunspell takes 2 file arguments"},
+      {{"hunspell", "a.aff", "a.dic"}, "hunspell needs -o FILE"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--bogus"},
+       "unknown option --bogus"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--keyboard", "qwerty"},
+       "unknown option --keyboard"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--counts"},
+       "--counts needs a value"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--counts="},
+       "--counts needs a FILE"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--no-errmodel=yes"},
+       "--no-errmodel takes no value"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--threads", "0"},
+       "--threads: expects a whole number from 1 to 64, got '0'"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--threads", "65"},
+       "--threads: expects a whole number from 1 to 64, got '65'"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x",
+        "--threads=18446744073709551618"},
+       "--threads: expects a whole number from 1 to 64, got "
+       "'18446744073709551618'"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--threads", "2.0"},
+       "--threads: expects a whole number from 1 to 64, got '2.0'"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--edits", "9"},
+       "--edits: edits must be a whole number from 1 to 5"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--affix-weight", "-1"},
+       "--affix-weight needs a non-negative number"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--rep-weight", "1e999"},
+       "--rep-weight needs a non-negative number"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--missing-count", "0"},
+       "--missing-count needs a positive number"},
+      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--id", "a.b"},
+       "--id must not contain '.' or '/'"},
   };
   for (const auto& c : cases) {
     Outcome r = run(c.args);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.args.empty() || c.args[0] != "hunspell") continue;
+    EXPECT_EQ(r.err, "velk-build hunspell: " + c.message +
+                         "\ntry 'velk-build hunspell --help'\n");
   }
 }
 
@@ -146,6 +194,10 @@ TEST(Cli, RefusesAnOutputThatIsAnInput) {
   std::string att = dir.write("a.att", "0\t1\ta\ta\n1\n");
   std::string settings = dir.write("s.conf", "edits = 1\n");
   ASSERT_EQ(symlink(words.c_str(), dir.file("alias").c_str()), 0);
+  const std::string aff = dir.write("t.aff", kAff);
+  const std::string dic = dir.write("t.dic", kDic);
+  const std::string counts = dir.write("counts.tsv", "cats\t2\n");
+  ASSERT_EQ(link(dic.c_str(), dir.file("hard.dic").c_str()), 0);
   struct Case {
     std::vector<std::string> args;
     std::string victim;
@@ -168,6 +220,10 @@ TEST(Cli, RefusesAnOutputThatIsAnInput) {
       {{"errmodel", "--alphabet", "ab", "--save-weights", dir.file("same"),
         "-o", dir.file("same")},
        ""},
+      {{"hunspell", aff, dic, "-o", aff}, aff},
+      {{"hunspell", aff, dic, "-o", dir.file("hard.dic")}, dic},
+      {{"hunspell", aff, dic, "--output", dir.file("./t.aff")}, aff},
+      {{"hunspell", aff, dic, "--counts", counts, "-o", counts}, counts},
   };
   for (const Case& c : cases) {
     const std::string before = c.victim.empty() ? "" : slurp(c.victim);
@@ -184,28 +240,68 @@ TEST(Cli, RefusesAnOutputThatIsAnInput) {
   EXPECT_FALSE(exists(dir.file("same")));
 }
 
+// A directory given where a file is read: status 1, the directory named with
+// the system's reason, nothing written.
 TEST(Cli, RefusesDirectoriesAsInputs) {
   TempDir dir;
-  Outcome r = run({"lexicon", dir.file(""), "-o", dir.file("d.velk")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "velk-build lexicon: " + dir.file("") +
-                       ": cannot read: Is a directory\n");
-  EXPECT_FALSE(exists(dir.file("d.velk")));
+  const std::string aff = dir.write("t.aff", kAff);
+  const std::string dic = dir.write("t.dic", kDic);
+  const std::string folder = dir.file("");
+  const std::string out = dir.file("d.velk");
+  struct Case {
+    std::vector<std::string> args;
+    std::string command;
+  };
+  const Case cases[] = {
+      {{"lexicon", folder, "-o", out}, "lexicon"},
+      {{"hunspell", folder, dic, "-o", out}, "hunspell"},
+      {{"hunspell", aff, folder, "-o", out}, "hunspell"},
+      {{"hunspell", aff, dic, "--counts", folder, "-o", out}, "hunspell"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "velk-build " + c.command + ": " + folder +
+                         ": cannot read: Is a directory\n");
+    EXPECT_FALSE(exists(out));
+  }
 }
 
+// After "--" every argument is a file, also one that starts with '-';
+// without it such a name is an unknown option.
 TEST(Cli, DoubleDashEndsTheOptions) {
   TempDir dir;
-  std::string words = dir.write("-w.txt", "cat\n");
-  const std::string out = dir.file("lex.velk");
+  dir.write("-w.txt", "cat\n");
+  dir.write("-t.aff", kAff);
+  dir.write("-t.dic", kDic);
+  const std::string out = dir.file("out.velk");
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {{"lexicon", "-o", out}, {"-w.txt"}},
+      {{"hunspell", "-o", out}, {"-t.aff", "-t.dic"}},
+  };
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.file("").c_str()), 0);
-  Outcome r = run({"lexicon", "-o", out, "--", "-w.txt"});
-  Outcome without = run({"lexicon", "-o", out, "-w.txt"});
+  for (const Case& c : cases) {
+    std::vector<std::string> with = c.options, without = c.options;
+    with.push_back("--");
+    with.insert(with.end(), c.files.begin(), c.files.end());
+    without.insert(without.end(), c.files.begin(), c.files.end());
+    std::remove(out.c_str());
+    Outcome r = run(with);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists(out)) << c.options[0];
+    Outcome refused = run(without);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("unknown option " + c.files[0]),
+              std::string::npos)
+        << refused.err;
+  }
   ASSERT_EQ(chdir(cwd), 0);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(without.status, 2);
-  EXPECT_NE(without.err.find("unknown option -w.txt"), std::string::npos);
 }
 
 TEST(Cli, ErrorModelsPastTheSizeCapNeedForce) {

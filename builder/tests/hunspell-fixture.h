@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hunspell/hunspell-command.h"
+#include "cli.h"
 #include "test-util.h"
 #include "velk_ol/zvelk-treller.h"
 
@@ -49,8 +49,9 @@ class HunspellFixture {
     std::vector<std::string> args{"hunspell", dir_.file("t.aff"),
                                   dir_.file("t.dic"), "-o", archive()};
     args.insert(args.end(), options.begin(), options.end());
+    std::istringstream in;
     std::ostringstream out, err;
-    status_ = run_hunspell_command(args, out, err, false);
+    status_ = RunVelkBuild(args, in, out, err);
     messages_ = err.str();
     if (status_ == 0) {
       speller_.reset(new velk_ol::ZVelkTreller());

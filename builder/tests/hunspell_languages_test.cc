@@ -65,10 +65,11 @@ void compare(const Language& l) {
     }
   dir.write("t.aff", slurp(aff));
   dir.write("t.dic", std::to_string(kept_stems) + "\n" + excerpt);
+  std::istringstream in;
   std::ostringstream out, err;
-  ASSERT_EQ(run_hunspell_command({"hunspell", dir.file("t.aff"),
-                                  dir.file("t.dic"), "-o", dir.file("t.zvelk")},
-                                 out, err, false),
+  ASSERT_EQ(RunVelkBuild({"hunspell", dir.file("t.aff"), dir.file("t.dic"),
+                          "-o", dir.file("t.zvelk")},
+                         in, out, err),
             0)
       << err.str();
 

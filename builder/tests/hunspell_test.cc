@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
+#include "cli.h"
 #include "hunspell-fixture.h"
 #include "hunspell/hunspell-affix.h"
 
@@ -208,33 +212,6 @@ TEST(HunspellDictionary, RefusesWhatItCannotReadAndWritesNothing) {
   }
 }
 
-TEST(HunspellDictionary, UsageErrorsExitWithTwo) {
-  struct Usage {
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const Usage cases[] = {
-      {{"hunspell"}, "hunspell takes 2 file arguments"},
-      {{"hunspell", "a.aff", "a.dic"}, "hunspell needs -o FILE"},
-      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--bogus"},
-       "unknown option --bogus"},
-      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--threads", "0"},
-       "--threads needs a whole number from 1 to 64"},
-      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--edits", "9"},
-       "--edits: edits must be a whole number from 1 to 5"},
-      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--id", "a.b"},
-       "--id must not contain '.' or '/'"},
-  };
-  for (const Usage& u : cases) {
-    std::ostringstream out, err;
-    EXPECT_EQ(run_hunspell_command(u.args, out, err, false), 2) << err.str();
-    EXPECT_NE(err.str().find(u.message), std::string::npos) << err.str();
-  }
-  std::ostringstream out, err;
-  EXPECT_EQ(run_hunspell_command({"hunspell", "--help"}, out, err, false), 0);
-  EXPECT_EQ(out.str().rfind("velk-build hunspell AFF DIC", 0), 0u);
-}
-
 TEST(HunspellDictionary, SummaryNamesWhatIsApproximated) {
   HunspellFixture f("SET UTF-8\nKEEPCASE K\nSFX S Y 1\nSFX S 0 s .\n",
                     "2\nfoo/S\nbar/K\n");
@@ -242,8 +219,20 @@ TEST(HunspellDictionary, SummaryNamesWhatIsApproximated) {
   EXPECT_EQ(f.messages().rfind("hunspell: 2 stems, 3 forms (3 words", 0), 0u)
       << f.messages();
   EXPECT_NE(f.messages().find("approximated: KEEPCASE"), std::string::npos);
-  EXPECT_NE(f.messages().find(" -> " + f.archive()), std::string::npos);
   EXPECT_EQ(std::count(f.messages().begin(), f.messages().end(), '\n'), 1);
+  // It ends as every summary does: the archive's size, the time, the file.
+  const size_t end = f.messages().rfind("; ");
+  ASSERT_NE(end, std::string::npos) << f.messages();
+  size_t bytes = 0;
+  double seconds = -1;
+  char path[512] = {0};
+  EXPECT_EQ(std::sscanf(f.messages().c_str() + end,
+                        "; %zu bytes, %lf s -> %511s", &bytes, &seconds, path),
+            3)
+      << f.messages();
+  EXPECT_EQ(bytes, testing_util::slurp(f.archive()).size());
+  EXPECT_GE(seconds, 0.0);
+  EXPECT_EQ(path, f.archive());
 }
 
 TEST(HunspellDictionary, CompoundLastIsCompoundEnd) {
@@ -333,6 +322,54 @@ TEST(HunspellDictionary, ErrorModelTablesWeighCorrections) {
     EXPECT_EQ(s[0].first, c.word);
     EXPECT_NEAR(s[0].second, c.weight, 1e-4);
   }
+}
+
+// The layout of the hunspell-spellers target: de_DE.aff and de_DE.dic built
+// into de-DE.zvelk in a directory of VELKTRELL_PATH, which "velk-speller -d
+// de_DE" finds as an editor names it; compounds are checked, misspelled ones
+// corrected.
+TEST(HunspellDictionary, VelkSpellerFindsTheSpellerByItsDictionaryName) {
+  testing_util::TempDir dir;
+  const std::string aff =
+      dir.write("de_DE.aff",
+                "SET UTF-8\nTRY esianrtolcdugmphbyfvkwz\nCOMPOUNDFLAG Y\n"
+                "COMPOUNDMIN 3\n");
+  const std::string dic =
+      dir.write("de_DE.dic", "4\nDampf/Y\nschiff/Y\nfahrt/Y\nTür/Y\n");
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("spellers") + "'").c_str()), 0);
+  std::istringstream in;
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      RunVelkBuild({"hunspell", aff, dic, "-o",
+                    dir.file("spellers/de-DE.zvelk"), "--title", "Deutsch"},
+                   in, out, err),
+      0)
+      << err.str();
+  const std::string text = dir.write(
+      "text.txt",
+      "Dampfschiff Dampfschifffahrt Dampfschiffahrt Dampfschif Tür Türe\n");
+  const std::string answers = dir.file("answers.txt");
+  // The personal dictionary is looked for in the scratch directory.
+  const std::string speller =
+      "env HOME='" + dir.file("") + "' XDG_DATA_HOME='" + dir.file("") +
+      "' VELKTRELL_PATH=/nonexistent:'" + dir.file("spellers") + "' '" +
+      VELK_SPELLER_EXE + "' -d de_DE ";
+  ASSERT_EQ(
+      std::system((speller + "-l <'" + text + "' >'" + answers + "'").c_str()),
+      0);
+  EXPECT_EQ(testing_util::slurp(answers),
+            "Dampfschiffahrt\nDampfschif\nTüre\n");
+  const std::string misspelled = dir.write("misspelled.txt", "Dampfschif\n");
+  ASSERT_EQ(
+      std::system(
+          (speller + "-a <'" + misspelled + "' >'" + answers + "'").c_str()),
+      0);
+  EXPECT_NE(testing_util::slurp(answers).find("\n& Dampfschif "),
+            std::string::npos)
+      << testing_util::slurp(answers);
+  EXPECT_NE(testing_util::slurp(answers).find(": Dampfschiff, "),
+            std::string::npos)
+      << testing_util::slurp(answers);
 }
 
 }  // namespace

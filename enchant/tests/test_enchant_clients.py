@@ -188,6 +188,43 @@ def test_a_language_alone_checks_with_its_first_archive(spellers):
     assert result.stdout.split() == ["velc"]
 
 
+@pytest.fixture(scope="module")
+def german(tmp_path_factory):
+    """A directory holding de-DE.zvelk as the hunspell-spellers target lays
+    it out: built by "velk-build hunspell" from de_DE.aff and de_DE.dic, a
+    tiny compounding dictionary."""
+    directory = tmp_path_factory.mktemp("german")
+    aff = directory / "de_DE.aff"
+    dic = directory / "de_DE.dic"
+    aff.write_text("SET UTF-8\nTRY esianrtolcdugmphbyfvkwz\n"
+                   "COMPOUNDFLAG Y\nCOMPOUNDMIN 3\n")
+    dic.write_text("4\nDampf/Y\nschiff/Y\nfahrt/Y\nTür/Y\n")
+    spellers = directory / "spellers"
+    spellers.mkdir()
+    subprocess.run([VELK_BUILD, "hunspell", str(aff), str(dic), "-o",
+                    str(spellers / "de-DE.zvelk"), "--locale", "de-DE"],
+                   check=True, capture_output=True)
+    return spellers
+
+
+def test_a_speller_built_from_a_hunspell_dictionary_is_found(german):
+    path = f"/nonexistent:{german}"
+    assert run(["enchant-lsmod-2", "-lang", "de_DE"],
+               VELKTRELL_PATH=path).stdout.strip() == "de_DE (velktrell)"
+    text = "Dampfschiff Dampfschifffahrt Dampfschiffahrt Dampfschif Tür Türe\n"
+    enchant = run(["enchant-2", "-d", "de_DE", "-l"], text=text,
+                  VELKTRELL_PATH=path)
+    velk = run([VELK_SPELLER, "-d", "de_DE", "-l"], text=text,
+               VELKTRELL_PATH=path)
+    assert enchant.returncode == 0, enchant.stderr
+    assert enchant.stdout.split() == ["Dampfschiffahrt", "Dampfschif", "Türe"]
+    assert velk.stdout.split() == enchant.stdout.split()
+    suggested = run(["enchant-2", "-d", "de_DE", "-a"], text="Dampfschif\n",
+                    VELKTRELL_PATH=path).stdout.splitlines()
+    assert suggested[1].startswith("& Dampfschif "), suggested
+    assert suggested[1].split(": ")[1].startswith("Dampfschiff, "), suggested
+
+
 def test_the_librarys_warnings_stay_off_the_clients_streams(spellers):
     text = "velk trell velc\n"
     # velk-speller shows that this archive makes the library talk ...

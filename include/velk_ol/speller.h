@@ -235,13 +235,22 @@ enum SearchTask { TaskCheck, TaskCorrect, TaskAnalyse };
 typedef std::vector<std::pair<std::string, float>> StringWeightVector;
 
 // Work of the correction search that depends only on the first input
-// symbol: the results for the empty word and for the one-symbol word, and
-// every search state after exactly the first symbol, kept in a compact form
-// (`first_step`) from which the correction starts.
+// symbol: every search state after exactly the first symbol, kept in a
+// compact form (`first_step`) from which the correction of a word of two or
+// more symbols starts, and the results for the empty and for the
+// one-symbol word.
 struct VELK_OL_API CacheContainer {
   StringWeightVector empty_input_results;
   StringWeightVector single_symbol_results;
+  // True until the first-step states are filled.
   bool unfilled;
+  // True once the result list a correction answers from is filled (the
+  // empty word's in entry 0, the one-symbol word's in the others);
+  // build_cache fills both lists. A correction of a longer word fills only
+  // the first-step states, and a word of no or one symbol its own list:
+  // held for every first symbol, both lists made the cache three times
+  // larger.
+  bool has_results;
   // True for an entry that is never filled: the states after its first
   // symbol are endless (a cycle that consumes no input and produces output
   // lies there), or the cache had reached Speller::kMaxCacheBytes. A
@@ -250,9 +259,11 @@ struct VELK_OL_API CacheContainer {
   bool uncached;
   std::shared_ptr<const search::CachedFirstStep> first_step;
 
-  CacheContainer() : unfilled(true), uncached(false) {}
-  // The first-step states as search nodes, in the order the filling search
-  // took them off its stack; states equal in both positions, flag state and
+  CacheContainer() : unfilled(true), has_results(false), uncached(false) {}
+  // The first-step states as search nodes: first those the filling search
+  // took off its stack, in that order, then those in a copy state of the
+  // error model (which it keeps without putting them on its stack), in the
+  // order it reached them; states equal in both positions, flag state and
   // collected symbols appear once, at their lowest weight. Empty while
   // unfilled.
   std::vector<TreeNode> first_step_nodes() const;

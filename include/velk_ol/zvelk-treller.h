@@ -82,6 +82,15 @@ class ZVelkTreller {
   VELK_OL_API void set_weight_limit(float limit);
   VELK_OL_API void set_beam(float beam);
   VELK_OL_API void set_time_cutoff(float seconds);
+  // Bound on the analyses of one word, for analyse and for each suggestion
+  // of suggest_analyses (an ambiguous lexicon can give exponentially many):
+  // an analysis that meets one more distinct analysis than `limit` stops
+  // and returns the first `limit` it met, each at the lowest weight found
+  // until then. 0 (the default): no bound.
+  VELK_OL_API void set_analysis_limit(uint64_t limit);
+  // True when the last analyse or suggest_analyses stopped at that bound
+  // for some word.
+  VELK_OL_API bool analysis_limit_reached() const;
 
   VELK_OL_API bool spell(const std::string& word);
   VELK_OL_API WeightedStringQueue suggest(const std::string& word);
@@ -97,6 +106,8 @@ class ZVelkTreller {
   float weight_limit;
   float beam;
   float time_cutoff;
+  uint64_t analysis_limit;
+  bool analysis_stopped;
   bool spell_enabled;
   bool suggest_enabled;
   bool analyse_enabled;

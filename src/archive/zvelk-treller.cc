@@ -13,6 +13,7 @@
 #include <archive_entry.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,8 @@ ZVelkTreller::ZVelkTreller()
       weight_limit(-1.0f),
       beam(-1.0f),
       time_cutoff(0.0f),
+      analysis_limit(0),
+      analysis_stopped(false),
       spell_enabled(false),
       suggest_enabled(false),
       analyse_enabled(true),
@@ -260,6 +263,12 @@ void ZVelkTreller::set_beam(float beam_width) { beam = beam_width; }
 
 void ZVelkTreller::set_time_cutoff(float seconds) { time_cutoff = seconds; }
 
+void ZVelkTreller::set_analysis_limit(uint64_t limit) {
+  analysis_limit = limit;
+}
+
+bool ZVelkTreller::analysis_limit_reached() const { return analysis_stopped; }
+
 bool ZVelkTreller::spell(const std::string& word) {
   if (!spell_enabled || check_speller == nullptr) {
     return false;
@@ -288,6 +297,7 @@ WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {
 WeightedStringQueue ZVelkTreller::analyse(const std::string& word,
                                           bool use_suggest_speller) {
   Speller* speller = use_suggest_speller ? suggest_speller : check_speller;
+  analysis_stopped = false;
   if (!analyse_enabled || speller == nullptr) {
     return WeightedStringQueue();
   }
@@ -295,15 +305,19 @@ WeightedStringQueue ZVelkTreller::analyse(const std::string& word,
   if (!copy) {
     return WeightedStringQueue();
   }
-  return speller->analyse(copy.get(), 0);
+  // A bound beyond what size_t holds is no bound at all.
+  const size_t bound = analysis_limit > SIZE_MAX ? 0 : size_t(analysis_limit);
+  return speller->analyse(copy.get(), 0, bound, &analysis_stopped);
 }
 
 WeightedPairQueue ZVelkTreller::suggest_analyses(const std::string& word) {
   WeightedPairQueue result;
   WeightedStringQueue suggestions = suggest(word);
+  bool stopped = false;
   while (!suggestions.empty()) {
     const std::string suggestion = suggestions.top().first;
     WeightedStringQueue analyses = analyse(suggestion, true);
+    stopped = stopped || analysis_stopped;
     while (!analyses.empty()) {
       result.push(
           std::make_pair(std::make_pair(suggestion, analyses.top().first),
@@ -312,6 +326,7 @@ WeightedPairQueue ZVelkTreller::suggest_analyses(const std::string& word) {
     }
     suggestions.pop();
   }
+  analysis_stopped = stopped;
   return result;
 }
 

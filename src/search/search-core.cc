@@ -57,7 +57,10 @@ uint32_t FlagStore::add(const short* values) {
 size_t CachedFirstStep::bytes() const {
   return sizeof(*this) + records.capacity() * sizeof(PathRecord) +
          record_flags.capacity() * sizeof(uint32_t) + flags.bytes() +
-         seeds.capacity() * sizeof(uint32_t);
+         seeds.capacity() * sizeof(uint32_t) +
+         copy_seeds.capacity() * sizeof(CopySeed) +
+         copy_seed_flags.capacity() * sizeof(uint32_t) +
+         copy_states.capacity() * sizeof(TableIndex);
 }
 
 void Scratch::trim() {
@@ -217,7 +220,14 @@ const RunGroups* RunIndex::groups(const TableReader& mutator,
   records_.insert(records_.end(), direct.begin(), direct.end());
   uint16_t offset = 0;
   label_offsets_.push_back(0);
+  bool first = true;
   for (SymbolId y = 1; y < symbols_; ++y) {
+    for (uint32_t r : by_label[y]) {
+      const TableIndex target = mutator.target(r);
+      if (first) g.labelled_target = target;
+      if (target != g.labelled_target) g.labelled_target = NO_POSITION;
+      first = false;
+    }
     records_.insert(records_.end(), by_label[y].begin(), by_label[y].end());
     offset = uint16_t(offset + by_label[y].size());
     label_offsets_.push_back(offset);
@@ -225,6 +235,96 @@ const RunGroups* RunIndex::groups(const TableReader& mutator,
   groups_.push_back(g);
   slot = uint32_t(groups_.size());
   return &groups_.back();
+}
+
+// ---------------------------------------------------------------------------
+// State summaries.
+
+void StateSummaries::reset(const TableReader* lexicon, SymbolId symbols,
+                           size_t max_bytes) {
+  lexicon_ = lexicon;
+  symbols_ = symbols;
+  max_bytes_ = max_bytes;
+  slots_.assign(64, Slot{NO_POSITION, 0, 0});
+  used_ = 0;
+  labels_.clear();
+}
+
+const StateSummaries::Label* StateSummaries::find(TableIndex p,
+                                                  uint32_t* count) {
+  auto probe = [&]() {
+    const size_t mask = slots_.size() - 1;
+    size_t at = (size_t(p) * 0x9E3779B1u) & mask;
+    while (slots_[at].state != NO_POSITION && slots_[at].state != p) {
+      at = (at + 1) & mask;
+    }
+    return &slots_[at];
+  };
+  Slot* slot = probe();
+  if (slot->state == NO_POSITION) {
+    if (labels_.size() * sizeof(Label) + slots_.size() * sizeof(Slot) >
+        max_bytes_) {
+      // Full: start over.
+      slots_.assign(slots_.size(), Slot{NO_POSITION, 0, 0});
+      labels_.clear();
+      used_ = 0;
+      slot = probe();
+    } else if ((used_ + 1) * 2 > slots_.size()) {
+      std::vector<Slot> old;
+      old.swap(slots_);
+      slots_.assign(old.size() * 2, Slot{NO_POSITION, 0, 0});
+      const size_t mask = slots_.size() - 1;
+      for (const Slot& o : old) {
+        if (o.state == NO_POSITION) continue;
+        size_t to = (size_t(o.state) * 0x9E3779B1u) & mask;
+        while (slots_[to].state != NO_POSITION) to = (to + 1) & mask;
+        slots_[to] = o;
+      }
+      slot = probe();
+    }
+    build(p, slot);
+    ++used_;
+  }
+  *count = slot->count;
+  return labels_.data() + slot->first;
+}
+
+void StateSummaries::build(TableIndex p, Slot* slot) {
+  const TableReader& lex = *lexicon_;
+  slot->state = p;
+  slot->first = uint32_t(labels_.size());
+  auto add_label = [&](SymbolId y) {
+    Label label{y, 0, 0, lex.first_on(p, y), {0, 0}};
+    for (TableIndex r = label.run; lex.input(r) == y; ++r) {
+      add_state(lex.target(r), &label);
+    }
+    labels_.push_back(label);
+  };
+  if (p + 1 >= kTransitionBase) {
+    const SymbolId only = lex.only_label(p);
+    if (only > 0 && only < symbols_) add_label(only);
+  } else {
+    for (SymbolId y = 1; y < symbols_; ++y) {
+      if (lex.index_input(p + 1 + y) == y) add_label(y);
+    }
+  }
+  slot->count = uint32_t(labels_.size() - slot->first);
+}
+
+// Adds what state q can do next to the summary of a label leading to it.
+void StateSummaries::add_state(TableIndex q, Label* label) const {
+  const TableReader& lex = *lexicon_;
+  if (lex.first_epsilon_or_flag(q) != kNoRun) label->flags |= kEpsilons;
+  if (lex.is_final(q)) label->flags |= kFinal;
+  auto set = [&](SymbolId z) { label->mask[(z >> 6) & 1] |= 1ull << (z & 63); };
+  if (q + 1 >= kTransitionBase) {
+    const SymbolId only = lex.only_label(q);
+    if (only != NO_SYMBOL) set(only);
+    return;
+  }
+  for (SymbolId z = 1; z < symbols_; ++z) {
+    if (lex.index_input(q + 1 + z) == z) set(z);
+  }
 }
 
 SpellerSearch::SpellerSearch(Speller& s)
@@ -239,6 +339,7 @@ SpellerSearch::SpellerSearch(Speller& s)
                       s.mutator->get_unknown());
     runs.reset(s.mutator->get_transition_table().record_count(),
                lexicon_symbols);
+    summaries.reset(&lexicon, lexicon_symbols);
   }
 }
 
@@ -326,8 +427,9 @@ class Expander {
   SymbolId mut_identity = NO_SYMBOL;
   SymbolId mut_unknown = NO_SYMBOL;
   size_t flag_width = 0;
-  short* flag_work = nullptr;  // flag_width values
-  RunIndex* runs = nullptr;    // null: runs are never grouped
+  short* flag_work = nullptr;           // flag_width values
+  RunIndex* runs = nullptr;             // null: runs are never grouped
+  StateSummaries* summaries = nullptr;  // the lexicon's, for grouped runs
 
   bool under(float w) const { return limit == nullptr || w <= *limit; }
 
@@ -509,6 +611,27 @@ class Expander {
     for (uint32_t k = 0; k < singles; ++k) {
       mutator_transition(f, records[k], next_input, echo, echoed, emit);
     }
+    if (summaries != nullptr) {
+      uint32_t count;
+      const StateSummaries::Label* labels = summaries->find(f.lexicon, &count);
+      if (g.labelled_target != NO_POSITION &&
+          emit.copy_walks(g.labelled_target, next_input)) {
+        // Every labelled transition goes into one copy state: only the
+        // labels whose states can take the next step need looking at.
+        for (uint32_t k = 0; k < count; ++k) {
+          if (emit.copy_walk_goes_on(labels[k], next_input)) {
+            copy_edits(f, g, labels[k].label, labels[k].run, next_input,
+                       g.labelled_target, emit);
+          }
+        }
+        return;
+      }
+      for (uint32_t k = 0; k < count; ++k) {
+        labelled(f, g, labels[k].label, labels[k].run, next_input, emit,
+                 &labels[k]);
+      }
+      return;
+    }
     const SymbolId only = lex->only_label(f.lexicon);
     if (f.lexicon + 1 >= kTransitionBase) {
       if (only > 0 && only < lex_symbols) {
@@ -517,9 +640,31 @@ class Expander {
       return;
     }
     // An index state: its labels are the slots that hold their own symbol.
+    const char* slots = lex->index_records(f.lexicon + 1, lex_symbols);
     for (SymbolId y = 1; y < lex_symbols; ++y) {
-      if (lex->index_input(f.lexicon + 1 + y) == y) {
+      const SymbolId in = slots != nullptr
+                              ? velk_deref<unsigned short>(
+                                    slots + size_t(y) * INDEX_RECORD_SIZE)
+                              : lex->index_input(f.lexicon + 1 + y);
+      if (in == y) {
         labelled(f, g, y, lex->first_on(f.lexicon, y), next_input, emit);
+      }
+    }
+  }
+
+  // The run's transitions that write lexicon symbol y, all into copy state
+  // m, each with the lexicon run at rl: into copy walks.
+  template <class Emit>
+  void copy_edits(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
+                  uint32_t next_input, TableIndex m, Emit& emit) const {
+    uint32_t from, to;
+    runs->label_range(g, y, &from, &to);
+    const uint32_t* all = runs->records(g) - g.begin;
+    for (uint32_t k = from; k < to; ++k) {
+      const float w1 = f.weight + mut->weight(all[k]);
+      for (TableIndex q = rl; lex->input(q) == y; ++q) {
+        const float w = w1 + lex->weight(q);
+        if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
       }
     }
   }
@@ -528,14 +673,32 @@ class Expander {
   // run at rl.
   template <class Emit>
   void labelled(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
-                uint32_t next_input, Emit& emit) const {
+                uint32_t next_input, Emit& emit,
+                const StateSummaries::Label* summary = nullptr) const {
     uint32_t from, to;
     runs->label_range(g, y, &from, &to);
+    if (from == to) return;
+    // The summary may tell that no state reached can take the next step:
+    // edits into a copy state are then dropped unread.
+    const bool goes_on =
+        summary == nullptr || emit.copy_walk_goes_on(*summary, next_input);
     const uint32_t* all = runs->records(g) - g.begin;
     for (uint32_t k = from; k < to; ++k) {
       const TableIndex r = all[k];
-      lexicon_run(f, rl, y, y, mut->target(r), next_input,
-                  f.weight + mut->weight(r), emit);
+      const TableIndex m = mut->target(r);
+      if (!emit.copy_walks(m, next_input)) {
+        lexicon_run(f, rl, y, y, m, next_input, f.weight + mut->weight(r),
+                    emit);
+        continue;
+      }
+      if (!goes_on) continue;
+      // Straight into a copy walk: the correction's common case of an edit
+      // that uses up the error model's last one.
+      const float w1 = f.weight + mut->weight(r);
+      for (TableIndex q = rl; lex->input(q) == y; ++q) {
+        const float w = w1 + lex->weight(q);
+        if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
+      }
     }
   }
 };
@@ -575,6 +738,13 @@ class Search {
     sc_.flags.reset(ex.flag_width);
     sc_.stack.clear();
     sc_.cut = false;
+    if constexpr (T == Task::kFill) {
+      sc_.record_hash.clear();
+      sc_.copy_seeds.clear();
+      sc_.copy_seed_flags.clear();
+      sc_.copy_states.clear();
+      sc_.copy_seed_slots.assign(1024, kNoParent);
+    }
   }
 
   // Optional parts, set before run().
@@ -584,7 +754,9 @@ class Search {
   std::map<std::string, float>* results = nullptr;
   std::map<std::string, float>* one_consumed = nullptr;  // fill
   std::vector<uint32_t>* seeds_out = nullptr;            // fill
-  size_t max_results = 0;                                // 0: no bound
+  bool empty_word_results = false;  // fill: record into `results`
+  bool one_symbol_results = false;  // fill: record into `one_consumed`
+  size_t max_results = 0;           // 0: no bound
   bool* stopped = nullptr;
   int nbest = 0;
   float beam = -1.0f;
@@ -605,15 +777,26 @@ class Search {
   }
 
   void run() {
-    seeds_left_ = entry != nullptr ? uint32_t(entry->seeds.size()) : 0;
+    seeds_ = entry != nullptr ? &entry->seeds : nullptr;
     countdown_ = kTimeCheckInterval;
     sc_.walk.clear();
     sc_.walk_head = 0;
+    sc_.walk_origins.clear();
+    sc_.copy_weights.clear();
+    sc_.copy_tables.clear();
     sc_.lexicon_input.clear();
     for (SymbolId m : *ex_.input) sc_.lexicon_input.push_back(ex_.translate(m));
     if constexpr (T == Task::kCorrect) {
+      seeds_left_ = seeds_ != nullptr ? uint32_t(seeds_->size()) : 0;
+      if (entry != nullptr) {
+        copy_seeds_ = copy_seeds_for_word();
+        copy_left_ =
+            uint32_t(copy_seeds_ != nullptr ? copy_seeds_->size()
+                                            : entry->copy_seeds.size());
+      }
       run_windowed();
     } else {
+      seeds_left_ = seeds_ != nullptr ? uint32_t(seeds_->size()) : 0;
       uint32_t ref;
       bool seed;
       while (!halted && next_node(&ref, &seed)) {
@@ -638,11 +821,65 @@ class Search {
       return true;
     }
     if (seeds_left_ > 0) {
-      *ref = entry->seeds[--seeds_left_] | kCachedBit;
+      *ref = (*seeds_)[--seeds_left_] | kCachedBit;
       *seed = true;
       return true;
     }
     return false;
+  }
+
+  // The cache entry's copy seeds that the word needs: those whose lexicon
+  // state can read the word's second symbol (the lexicon alone reads the
+  // rest of the word from there). Kept per first and second symbol while
+  // the cache has room. Null: all of them.
+  const std::vector<uint16_t>* copy_seeds_for_word() {
+    const std::vector<CopySeed>& all = entry->copy_seeds;
+    if (input_has_runtime_symbols_ || n_ < 2 || all.size() > 65536) {
+      return nullptr;
+    }
+    const SymbolId t = sc_.lexicon_input[1];
+    const uint32_t key = uint32_t((*ex_.input)[0]) << 16 | t;
+    auto found = space->seeds_by_second.find(key);
+    if (found != space->seeds_by_second.end()) return &found->second;
+    std::vector<uint16_t>& out = sc_.seed_list;
+    out.clear();
+    const TableReader& lex = *ex_.lex;
+    const size_t kAhead = 16;
+    for (size_t k = 0; k < all.size(); ++k) {
+      if (k + kAhead < all.size()) {
+        lex.prefetch(all[k + kAhead].lexicon, t, false);
+      }
+      const TableIndex l = all[k].lexicon;
+      const bool reads = lex.first_on(l, t) != kNoRun ||
+                         (t >= ex_.lex_symbols &&
+                          (lex.first_on(l, ex_.lex_unknown) != kNoRun ||
+                           lex.first_on(l, ex_.lex_identity) != kNoRun));
+      if (reads) out.push_back(uint16_t(k));
+    }
+    const size_t bytes = out.size() * sizeof(uint16_t) + 64;
+    if (space->cache_bytes + bytes > Speller::kMaxCacheBytes) return &out;
+    space->cache_bytes += bytes;
+    std::vector<uint16_t>& kept = space->seeds_by_second[key];
+    kept.assign(out.begin(), out.end());
+    return &kept;
+  }
+
+  // Starts the walk of copy seed k of the entry.
+  void start_copy_seed(uint32_t k) {
+    const CopySeed& cs = entry->copy_seeds[k];
+    if (!(cs.weight <= speller->current_limit)) return;
+    const TableIndex m = entry->copy_states[cs.copy_state];
+    const uint32_t fid =
+        ex_.flag_width > 0 ? entry->copy_seed_flags[k] | kCachedBit : 0;
+    const uint32_t prefix =
+        cs.prefix != kNoParent ? cs.prefix | kCachedBit : kNoParent;
+    if (walkable(m, 1)) {
+      start_walk(prefix, cs.symbol, m, cs.lexicon, 1, cs.weight, fid, true);
+      return;
+    }
+    const uint32_t id = add_record(
+        PathRecord{m, cs.lexicon, cs.weight, prefix, 1, cs.symbol, 0}, fid);
+    if (id != kNoParent) sc_.stack.push_back(id);
   }
 
   // Nodes taken off the stack wait in a window of this many before they
@@ -652,7 +889,8 @@ class Search {
   // The correction's loop: depth first, but every node taken off the stack
   // waits in a short window while its lexicon state is fetched, and copy
   // walks go on in the walk queue beside the nodes, so that the table reads
-  // of several paths are under way at once.
+  // of several paths are under way at once. First-step nodes in a copy
+  // state start their walks at once.
   void run_windowed() {
     uint32_t window[kNodeWindow];
     bool seeds[kNodeWindow];
@@ -672,6 +910,19 @@ class Search {
         ++count;
       }
       if (count == 0) {
+        if (copy_left_ > 0) {
+          // The copy seeds come last: by then the other first-step nodes
+          // have found the best results and set the limit.
+          for (size_t started = 0; started < kWalkAhead && copy_left_ > 0;
+               ++started) {
+            if (step_budget_spent()) break;
+            --copy_left_;
+            start_copy_seed(copy_seeds_ != nullptr ? (*copy_seeds_)[copy_left_]
+                                                   : copy_left_);
+          }
+          walk_queue(kWalkAhead);
+          continue;
+        }
         if (sc_.walk.size() == sc_.walk_head) break;
         walk_queue(0);
         continue;
@@ -721,6 +972,9 @@ class Search {
     ++pushes_;
     sc_.records.push_back(r);
     if (ex_.flag_width > 0) sc_.record_flags.push_back(flags);
+    if constexpr (T == Task::kFill) {
+      sc_.record_hash.push_back(output_hash(r.parent, r.symbol));
+    }
     return uint32_t(sc_.records.size() - 1);
   }
 
@@ -786,17 +1040,7 @@ class Search {
     }
     const From f{node.mutator, node.lexicon, node.input_index, node.weight,
                  flags};
-    auto emit = [&](const Child& c) { on_child(ref, fid, c); };
-    if constexpr (T == Task::kCorrect) {
-      // A first-step node in a copy state: the rest of the word is a walk
-      // of the lexicon (the cache holds its epsilon successors already).
-      if (seed && space->copy_states.is_copy_state(node.mutator) &&
-          walkable(node.mutator, node.input_index)) {
-        start_walk(ref, 0, node.mutator, node.lexicon, node.input_index,
-                   node.weight, fid, true);
-        return;
-      }
-    }
+    Emitter emit{this, ref, fid};
     if constexpr (kProduct) {
       if (!seed) {
         ex_.lexicon_epsilons(f, emit);
@@ -848,6 +1092,68 @@ class Search {
     }
   }
 
+  // Hands the children of record `ref` to on_child; in a correction, an
+  // edit into a copy state can start its walk directly.
+  struct Emitter {
+    Search* search;
+    uint32_t ref;
+    uint32_t flags;
+    // The last answer of copy_walks: a run's edits mostly share a target.
+    TableIndex asked = NO_POSITION;
+    uint32_t asked_input = 0;
+    bool answer = false;
+    void operator()(const Child& c) { search->on_child(ref, flags, c); }
+    bool copy_walks(TableIndex m, uint32_t input_index) {
+      if (m != asked || input_index != asked_input) {
+        asked = m;
+        asked_input = input_index;
+        answer = search->direct_copy_walk(ref, m, input_index);
+      }
+      return answer;
+    }
+    void copy_child(TableIndex l, uint32_t input_index, float w, SymbolId y,
+                    TableIndex m) {
+      search->start_walk(ref, y, m, l, input_index, w, flags, false);
+    }
+    bool copy_walk_goes_on(const StateSummaries::Label& label,
+                           uint32_t input_index) const {
+      return search->walk_goes_on(label, input_index);
+    }
+  };
+
+  // Whether a copy walk from a state reached through `label`, at
+  // input_index, can take its first step.
+  bool walk_goes_on(const StateSummaries::Label& label,
+                    uint32_t input_index) const {
+    if (input_index == n_) return StateSummaries::may_go_on(label, 0, true);
+    const SymbolId t = sc_.lexicon_input[input_index];
+    if (t == NO_SYMBOL) return false;
+    if (t >= ex_.lex_symbols) return true;
+    return StateSummaries::may_go_on(label, t, false);
+  }
+
+  // Whether a child of `ref` in error-model state m at `input_index`, with
+  // the flag state of `ref`, may go straight into a copy walk: what on_child
+  // would do with it, as long as no record of ref's stretch (the records
+  // since its path last consumed input) is in state m, so that the child can
+  // revisit none of them.
+  bool direct_copy_walk(uint32_t ref, TableIndex m, uint32_t input_index) {
+    if constexpr (T != Task::kCorrect) {
+      return false;
+    } else {
+      if (halted || input_has_runtime_symbols_ ||
+          !space->copy_states.is_copy_state(m)) {
+        return false;
+      }
+      for (uint32_t r = ref; r != kNoParent; r = parent_of(r)) {
+        const PathRecord& rec = record(r);
+        if (rec.input_index != input_index) break;
+        if (rec.mutator == m) return false;
+      }
+      return true;
+    }
+  }
+
   // A child of the record `parent` (whose flag state is `parent_flags`).
   void on_child(uint32_t parent, uint32_t parent_flags, const Child& c) {
     if (halted) return;
@@ -864,6 +1170,15 @@ class Search {
     }
     uint32_t fid = parent_flags;
     if (c.flags != nullptr) fid = sc_.flags.add(c.flags);
+    if constexpr (T == Task::kFill) {
+      if (c.input_index == 1 &&
+          speller->search_->copy_states.is_copy_state(c.mutator) &&
+          ex_.lex->first_epsilon_or_flag(c.lexicon) == kNoRun) {
+        fill_result(parent, c.symbol, c.mutator, c.lexicon, 1, c.weight);
+        add_copy_seed(parent, fid, c);
+        return;
+      }
+    }
     if constexpr (T == Task::kCorrect) {
       if (space->copy_states.is_copy_state(c.mutator) &&
           walkable(c.mutator, c.input_index)) {
@@ -912,6 +1227,114 @@ class Search {
            std::memcmp(mine, theirs, ex_.flag_width * sizeof(short)) == 0;
   }
 
+  // ---- the filling search -------------------------------------------------
+
+  static uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xFF51AFD7ED558CCDull;
+  }
+
+  // A hash of the symbols collected up to `parent`, then `symbol`.
+  uint64_t output_hash(uint32_t parent, SymbolId symbol) const {
+    const uint64_t base =
+        parent == kNoParent ? 0x51ED270B2708C3ull : sc_.record_hash[parent];
+    return symbol != 0 ? mix(base, symbol) : base;
+  }
+
+  // A complete path found by the filling search, into the result list of
+  // its input index when that list is asked for.
+  void fill_result(uint32_t ref, SymbolId extra, TableIndex m, TableIndex l,
+                   uint32_t input_index, float weight) {
+    const bool wanted =
+        input_index == 0 ? empty_word_results : one_symbol_results;
+    if (!wanted || !ex_.mut->is_final(m) || !ex_.lex->is_final(l)) return;
+    const float w =
+        (weight + ex_.lex->final_weight(l)) + ex_.mut->final_weight(m);
+    keep_lowest(input_index == 0 ? *results : *one_consumed,
+                text_of(ref, extra, n_), w, nullptr);
+  }
+
+  // The symbols up to `ref`, then `extra`, into `out`.
+  void output_of(uint32_t ref, SymbolId extra,
+                 std::vector<SymbolId>* out) const {
+    out->clear();
+    for (; ref != kNoParent; ref = record(ref).parent) {
+      if (record(ref).symbol != 0) out->push_back(record(ref).symbol);
+    }
+    std::reverse(out->begin(), out->end());
+    if (extra != 0) out->push_back(extra);
+  }
+
+  // A first-step state in a copy state without lexicon epsilons: kept as a
+  // copy seed, once per states, flag state and output, at its lowest
+  // weight.
+  void add_copy_seed(uint32_t parent, uint32_t fid, const Child& c) {
+    uint16_t state = 0;
+    while (state < sc_.copy_states.size() &&
+           sc_.copy_states[state] != c.mutator) {
+      ++state;
+    }
+    if (state == sc_.copy_states.size()) sc_.copy_states.push_back(c.mutator);
+    uint64_t h = mix(mix(output_hash(parent, c.symbol), c.lexicon), state);
+    const short* flags = ex_.flag_width > 0 ? sc_.flags.get(fid) : nullptr;
+    for (size_t i = 0; i < ex_.flag_width; ++i) h = mix(h, uint16_t(flags[i]));
+    std::vector<uint32_t>& slots = sc_.copy_seed_slots;
+    if (sc_.copy_seeds.size() * 2 >= slots.size()) grow_copy_seed_slots();
+    const size_t mask = slots.size() - 1;
+    std::vector<SymbolId>& mine = sc_.symbols;
+    bool have_mine = false;
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
+      const uint32_t k = slots[at];
+      if (k == kNoParent) {
+        slots[at] = uint32_t(sc_.copy_seeds.size());
+        sc_.copy_seeds.push_back(
+            CopySeed{c.lexicon, c.weight, parent, c.symbol, state});
+        if (ex_.flag_width > 0) sc_.copy_seed_flags.push_back(fid);
+        return;
+      }
+      CopySeed& other = sc_.copy_seeds[k];
+      if (other.lexicon != c.lexicon || other.copy_state != state) continue;
+      if (ex_.flag_width > 0 &&
+          std::memcmp(sc_.flags.get(sc_.copy_seed_flags[k]), flags,
+                      ex_.flag_width * sizeof(short)) != 0) {
+        continue;
+      }
+      if (!have_mine) {
+        output_of(parent, c.symbol, &mine);
+        have_mine = true;
+      }
+      output_of(other.prefix, other.symbol, &sc_.other_symbols);
+      if (sc_.other_symbols != mine) continue;
+      if (c.weight < other.weight) {
+        other.weight = c.weight;
+        other.prefix = parent;
+        other.symbol = c.symbol;
+        if (ex_.flag_width > 0) sc_.copy_seed_flags[k] = fid;
+      }
+      return;
+    }
+  }
+
+  void grow_copy_seed_slots() {
+    std::vector<uint32_t>& slots = sc_.copy_seed_slots;
+    slots.assign(slots.size() * 2, kNoParent);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t k = 0; k < sc_.copy_seeds.size(); ++k) {
+      const CopySeed& cs = sc_.copy_seeds[k];
+      uint64_t h = mix(mix(output_hash(cs.prefix, cs.symbol), cs.lexicon),
+                       cs.copy_state);
+      if (ex_.flag_width > 0) {
+        const short* flags = sc_.flags.get(sc_.copy_seed_flags[k]);
+        for (size_t i = 0; i < ex_.flag_width; ++i) {
+          h = mix(h, uint16_t(flags[i]));
+        }
+      }
+      size_t at = h & mask;
+      while (slots[at] != kNoParent) at = (at + 1) & mask;
+      slots[at] = k;
+    }
+  }
+
   // ---- results ------------------------------------------------------------
 
   void record_output(const std::string& text, float w) {
@@ -945,6 +1368,17 @@ class Search {
   // Configurations in flight in the walk queue.
   static constexpr size_t kWalkAhead = 24;
 
+  // WalkEntry::code: the input position times 8, plus one of these.
+  enum : uint32_t {
+    kAtState,        // at a lexicon state
+    kAtCachedState,  // at the lexicon state of a cached first-step node,
+                     // whose epsilon successors the cache holds
+    kRunOnInput,     // at a run on the lexicon number of the symbol read
+    kRunOnUnknown,   // ... on the lexicon's unknown symbol
+    kRunOnIdentity,  // ... on its identity symbol
+  };
+  static constexpr uint32_t kKindBits = 3;
+
   // A copy state can be walked from input position i unless a symbol added
   // at run time has transitions of its own there (only a hostile table has
   // those; they are searched in full).
@@ -964,12 +1398,49 @@ class Search {
   bool input_has_runtime_symbols_ = false;
 
  private:
+  // The weights of copy state m's copy transitions at each input position
+  // of the word, NaN where it has none (a NaN weight is never under a
+  // limit, so the walk ends there).
+  uint32_t copy_table(TableIndex m) {
+    if (!sc_.copy_tables.empty() && sc_.copy_tables.back().first == m) {
+      return sc_.copy_tables.back().second;
+    }
+    for (const auto& t : sc_.copy_tables) {
+      if (t.first == m) return t.second;
+    }
+    const TableReader& mut = *ex_.mut;
+    const uint32_t at = uint32_t(sc_.copy_weights.size());
+    for (uint32_t j = 0; j < n_; ++j) {
+      const SymbolId sym = (*ex_.input)[j];
+      const TableIndex r = sym < ex_.mut_symbols
+                               ? mut.first_on(m, sym)
+                               : mut.first_on(m, ex_.mut_identity);
+      sc_.copy_weights.push_back(r == kNoRun
+                                     ? std::numeric_limits<float>::quiet_NaN()
+                                     : mut.weight(r));
+    }
+    sc_.copy_tables.emplace_back(m, at);
+    return at;
+  }
+
+  // Starts a walk from copy state m at the configuration given, whose
+  // output is the symbols up to record `prefix`, then `extra`.
+  void start_walk(uint32_t prefix, SymbolId extra, TableIndex m, TableIndex l,
+                  uint32_t i, float w, uint32_t fid, bool from_cache) {
+    const uint32_t origin = uint32_t(sc_.walk_origins.size());
+    sc_.walk_origins.push_back(
+        WalkOrigin{prefix, fid, m, i, copy_table(m), extra});
+    enqueue(WalkEntry{l,
+                      i << kKindBits | (from_cache ? kAtCachedState : kAtState),
+                      w, origin});
+  }
+
   void enqueue(const WalkEntry& e) {
-    if (e.at_run) {
-      ex_.lex->prefetch_record(e.lexicon);
+    const uint32_t j = e.code >> kKindBits;
+    if ((e.code & 7) >= kRunOnInput) {
+      ex_.lex->prefetch_record(e.at);
     } else {
-      const uint32_t j = e.input_index;
-      ex_.lex->prefetch(e.lexicon, j < n_ ? sc_.lexicon_input[j] : 0, j == n_);
+      ex_.lex->prefetch(e.at, j < n_ ? sc_.lexicon_input[j] : 0, j == n_);
     }
     sc_.walk.push_back(e);
     ++pushes_;
@@ -995,106 +1466,91 @@ class Search {
   void walk_step(const WalkEntry& e) {
     const TableReader& lex = *ex_.lex;
     const float limit = speller->current_limit;
-    if (e.at_run) {
-      for (TableIndex r = e.lexicon; lex.input(r) == e.on; ++r) {
+    const uint32_t kind = e.code & 7;
+    const uint32_t j = e.code >> kKindBits;
+    if (kind >= kRunOnInput) {
+      const SymbolId on = kind == kRunOnInput     ? sc_.lexicon_input[j - 1]
+                          : kind == kRunOnUnknown ? ex_.lex_unknown
+                                                  : ex_.lex_identity;
+      for (TableIndex r = e.at; lex.input(r) == on; ++r) {
         const float w = e.weight + lex.weight(r);
-        if (!(w <= limit)) continue;
-        WalkEntry next = e;
-        next.lexicon = lex.target(r);
-        next.weight = w;
-        next.at_run = 0;
-        next.skip_epsilons = 0;
-        enqueue(next);
-      }
-      return;
-    }
-    if (!(e.weight <= limit)) return;
-    if (!e.skip_epsilons && lex.first_epsilon_or_flag(e.lexicon) != kNoRun) {
-      spawn(e);
-      return;
-    }
-    const TableReader& mut = *ex_.mut;
-    const uint32_t j = e.input_index;
-    if (j == n_) {
-      if (mut.is_final(e.mutator) && lex.is_final(e.lexicon)) {
-        const float w = (e.weight + lex.final_weight(e.lexicon)) +
-                        mut.final_weight(e.mutator);
         if (w <= limit) {
-          record_correction(text_of(e.prefix, e.extra, e.start), w);
+          enqueue(
+              WalkEntry{lex.target(r), j << kKindBits | kAtState, w, e.origin});
         }
       }
       return;
     }
-    const SymbolId sym = (*ex_.input)[j];
-    const TableIndex copy = sym < ex_.mut_symbols
-                                ? mut.first_on(e.mutator, sym)
-                                : mut.first_on(e.mutator, ex_.mut_identity);
-    if (copy == kNoRun) return;
-    const float w1 = e.weight + mut.weight(copy);
-    const SymbolId t = sc_.lexicon_input[j];
-    if (t == NO_SYMBOL) return;
-    TableIndex r = lex.first_on(e.lexicon, t);
-    if (r != kNoRun) {
-      follow(e, r, t, w1);
-    } else if (t >= ex_.lex_symbols) {
-      r = lex.first_on(e.lexicon, ex_.lex_unknown);
-      if (r != kNoRun) follow(e, r, ex_.lex_unknown, w1);
-      r = lex.first_on(e.lexicon, ex_.lex_identity);
-      if (r != kNoRun) follow(e, r, ex_.lex_identity, w1);
-    }
-  }
-
-  // The lexicon run on `on` at record r from the configuration e: a state
-  // whose transitions are in the transition table has just had its first
-  // record read, so its run is followed at once; an index state's run lies
-  // elsewhere and is queued.
-  void follow(const WalkEntry& e, TableIndex r, SymbolId on, float w1) {
-    WalkEntry next = e;
-    next.input_index = e.input_index + 1;
-    next.weight = w1;
-    next.on = on;
-    next.at_run = 1;
-    if (e.lexicon + 1 >= kTransitionBase) {
-      next.lexicon = r;
-      walk_step(next);
+    if (!(e.weight <= limit)) return;
+    if (kind == kAtState && lex.first_epsilon_or_flag(e.at) != kNoRun) {
+      spawn(e);
       return;
     }
-    next.lexicon = r;
-    enqueue(next);
+    if (j == n_) {
+      const WalkOrigin& o = sc_.walk_origins[e.origin];
+      const TableReader& mut = *ex_.mut;
+      if (mut.is_final(o.mutator) && lex.is_final(e.at)) {
+        const float w =
+            (e.weight + lex.final_weight(e.at)) + mut.final_weight(o.mutator);
+        if (w <= limit) {
+          record_correction(text_of(o.prefix, o.extra, o.start), w);
+        }
+      }
+      return;
+    }
+    const float w1 =
+        e.weight + sc_.copy_weights[sc_.walk_origins[e.origin].copy_table + j];
+    const SymbolId t = sc_.lexicon_input[j];
+    if (t == NO_SYMBOL) return;
+    TableIndex r = lex.first_on(e.at, t);
+    if (r != kNoRun) {
+      follow(e, r, kRunOnInput, w1);
+    } else if (t >= ex_.lex_symbols) {
+      r = lex.first_on(e.at, ex_.lex_unknown);
+      if (r != kNoRun) follow(e, r, kRunOnUnknown, w1);
+      r = lex.first_on(e.at, ex_.lex_identity);
+      if (r != kNoRun) follow(e, r, kRunOnIdentity, w1);
+    }
   }
 
-  // Starts a walk from copy state m at the configuration given, whose
-  // output is the symbols up to record `prefix`, then `extra`.
-  void start_walk(uint32_t prefix, SymbolId extra, TableIndex m, TableIndex l,
-                  uint32_t i, float w, uint32_t fid, bool skip_epsilons) {
-    enqueue(WalkEntry{l, m, i, w, prefix, fid, i, extra, 0, 0,
-                      uint8_t(skip_epsilons ? 1 : 0)});
+  // The lexicon run at record r from the configuration e: a state whose
+  // transitions are in the transition table has just had its first record
+  // read, so its run is followed at once; an index state's run lies
+  // elsewhere and is queued.
+  void follow(const WalkEntry& e, TableIndex r, uint32_t kind, float w1) {
+    const WalkEntry next{r, ((e.code >> kKindBits) + 1) << kKindBits | kind, w1,
+                         e.origin};
+    if (e.at + 1 >= kTransitionBase) {
+      walk_step(next);
+    } else {
+      enqueue(next);
+    }
   }
 
-  // Turns the walk's configuration e into a path record on the stack: the
-  // symbols the walk read since its start become link records.
+  // Turns the walk's configuration e (at a lexicon state) into a path
+  // record on the stack: the symbols the walk read since its start become
+  // link records.
   void spawn(const WalkEntry& e) {
-    uint32_t parent = e.prefix;
-    SymbolId extra = e.extra;
-    const uint32_t i = e.start;
-    const uint32_t j = e.input_index;
-    if (j > i && extra != 0) {
-      parent = add_record(
-          PathRecord{e.mutator, NO_POSITION, e.weight, parent, i, extra, 1},
-          e.flags);
+    const WalkOrigin o = sc_.walk_origins[e.origin];
+    const uint32_t j = e.code >> kKindBits;
+    uint32_t parent = o.prefix;
+    SymbolId extra = o.extra;
+    if (j > o.start && extra != 0) {
+      parent = add_record(PathRecord{o.mutator, NO_POSITION, e.weight, parent,
+                                     o.start, extra, 1},
+                          o.flags);
       if (parent == kNoParent) return;
       extra = 0;
     }
-    for (uint32_t k = i; k + 1 < j; ++k) {
-      parent = add_record(PathRecord{e.mutator, NO_POSITION, e.weight, parent,
+    for (uint32_t k = o.start; k + 1 < j; ++k) {
+      parent = add_record(PathRecord{o.mutator, NO_POSITION, e.weight, parent,
                                      k + 1, sc_.lexicon_input[k], 1},
-                          e.flags);
+                          o.flags);
       if (parent == kNoParent) return;
     }
-    const SymbolId last = j > i ? sc_.lexicon_input[j - 1] : extra;
+    const SymbolId last = j > o.start ? sc_.lexicon_input[j - 1] : extra;
     const uint32_t id = add_record(
-        PathRecord{e.mutator, e.lexicon, e.weight, parent, j, last, 0},
-        e.flags);
+        PathRecord{o.mutator, e.at, e.weight, parent, j, last, 0}, o.flags);
     if (id != kNoParent) sc_.stack.push_back(id);
   }
 
@@ -1104,7 +1560,10 @@ class Search {
   const size_t n_;
   uint32_t countdown_ = kTimeCheckInterval;
   unsigned long long pushes_ = 0;
+  const std::vector<uint32_t>* seeds_ = nullptr;
   uint32_t seeds_left_ = 0;
+  const std::vector<uint16_t>* copy_seeds_ = nullptr;  // null: all
+  uint32_t copy_left_ = 0;
 };
 
 // An expander for one of the speller's tasks.
@@ -1125,6 +1584,7 @@ Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
     ex.mut_identity = s.mutator->get_identity();
     ex.mut_unknown = s.mutator->get_unknown();
     ex.runs = &ss.runs;
+    ex.summaries = &ss.summaries;
   }
   ex.flag_width = s.get_state_size();
   ss.scratch.flag_work.assign(ex.flag_width + 1, 0);
@@ -1143,126 +1603,87 @@ bool has_runtime_symbols(const SymbolNumberVector& input, SymbolId count) {
 // while every state on the way has exactly one transition to follow and no
 // epsilon or flag transitions. Answers 0 (rejected) or 1 (accepted), or 2
 // when it met a choice, leaving the configuration there in *l, *j, *w.
-int deterministic_check(const Speller& s, const Expander& ex, TableIndex* l,
-                        uint32_t* j, float* w) {
-  const TableReader& lex = *ex.lex;
+int deterministic_check(const Speller& s, const SpellerSearch& ss,
+                        TableIndex* l, uint32_t* j, float* w) {
+  const TableReader& lex = ss.lexicon;
+  const SymbolId* translator =
+      s.mutator != nullptr ? s.alphabet_translator.data() : nullptr;
+  const size_t translated = s.alphabet_translator.size();
+  const SymbolId unknown = s.lexicon->get_unknown();
+  const SymbolId identity = s.lexicon->get_identity();
   const size_t n = s.input.size();
+  const float limit = s.current_limit;
   TableIndex state = 0;
   float weight = 0.0f;
-  for (uint32_t k = 0;; ++k) {
-    *l = state;
-    *j = k;
-    *w = weight;
-    if (k == n && lex.is_final(state)) return 1;
-    if (lex.first_epsilon_or_flag(state) != kNoRun) return 2;
+  uint32_t k = 0;
+  int answer;
+  for (;; ++k) {
+    if (k == n && lex.is_final(state)) {
+      answer = 1;
+      break;
+    }
+    if (lex.first_epsilon_or_flag(state) != kNoRun) {
+      answer = 2;
+      break;
+    }
     if (k == n) return 0;
-    const SymbolId t = ex.translate(s.input[k]);
+    const SymbolId m = s.input[k];
+    const SymbolId t = translator == nullptr ? m
+                       : m < translated      ? translator[m]
+                                             : NO_SYMBOL;
     if (t == NO_SYMBOL) return 0;
     TableIndex r = lex.first_on(state, t);
     if (r == kNoRun) {
-      if (t < ex.lex_symbols) return 0;
+      if (t < ss.lexicon_symbols) return 0;
       // A symbol added at run time: the unknown or the identity symbol.
-      const TableIndex u = lex.first_on(state, ex.lex_unknown);
-      const TableIndex i = lex.first_on(state, ex.lex_identity);
-      if (u != kNoRun && i != kNoRun) return 2;
+      const TableIndex u = lex.first_on(state, unknown);
+      const TableIndex i = lex.first_on(state, identity);
+      if (u != kNoRun && i != kNoRun) {
+        answer = 2;
+        break;
+      }
       r = u != kNoRun ? u : i;
       if (r == kNoRun) return 0;
     }
-    const SymbolId on = lex.input(r);
-    if (lex.input(r + 1) == on) return 2;  // more than one transition
-    weight = weight + lex.weight(r);
-    if (!(weight <= s.current_limit)) return 0;
-    state = lex.target(r);
+    TableReader::Record record;
+    if (!lex.read_record(r, &record)) return 0;
+    if (record.next_input == record.input) {  // more than one transition
+      answer = 2;
+      break;
+    }
+    weight = weight + record.weight;
+    if (!(weight <= limit)) return 0;
+    state = record.target;
   }
-}
-
-// 64-bit FNV-1a, for telling first-step states apart.
-uint64_t mix(uint64_t h, uint64_t v) {
-  for (int k = 0; k < 8; ++k) {
-    h ^= (v >> (8 * k)) & 0xFF;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-// The symbols collected up to record `ref` of the fill's arena.
-void output_of(const Scratch& sc, uint32_t ref, std::vector<SymbolId>* out) {
-  out->clear();
-  for (; ref != kNoParent; ref = sc.records[ref].parent) {
-    if (sc.records[ref].symbol != 0) out->push_back(sc.records[ref].symbol);
-  }
+  *l = state;
+  *j = k;
+  *w = weight;
+  return answer;
 }
 
 // The first-step states of a complete fill in the compact form a correction
-// starts from: every state with the same error-model and lexicon states,
-// flag state and output is kept once, at its lowest weight and at the
-// place of its first occurrence (the lighter one reaches everything the
-// others reach, at no greater weight), with the records it needs.
+// starts from, with the records they need, renumbered into an entry of its
+// own.
 std::shared_ptr<const CachedFirstStep> compact_first_step(
     const Scratch& sc, const std::vector<uint32_t>& seeds) {
   const size_t width = sc.flags.width();
   const std::vector<PathRecord>& records = sc.records;
-  auto flags_of = [&](uint32_t ref) {
-    return width > 0 ? sc.flags.get(sc.record_flags[ref]) : nullptr;
-  };
-  std::vector<SymbolId> a, b;
-  std::vector<std::pair<uint64_t, uint32_t>> keys;  // (hash, position)
-  keys.reserve(seeds.size());
-  for (uint32_t k = 0; k < seeds.size(); ++k) {
-    const PathRecord& r = records[seeds[k]];
-    uint64_t h = mix(mix(14695981039346656037ull, r.mutator), r.lexicon);
-    const short* f = flags_of(seeds[k]);
-    for (size_t i = 0; i < width; ++i) h = mix(h, uint16_t(f[i]));
-    output_of(sc, seeds[k], &a);
-    for (SymbolId s : a) h = mix(h, s);
-    keys.emplace_back(h, k);
-  }
-  std::sort(keys.begin(), keys.end());
-  auto same_state = [&](uint32_t x, uint32_t y) {
-    const PathRecord& rx = records[x];
-    const PathRecord& ry = records[y];
-    if (rx.mutator != ry.mutator || rx.lexicon != ry.lexicon) return false;
-    if (width > 0 &&
-        std::memcmp(flags_of(x), flags_of(y), width * sizeof(short)) != 0) {
-      return false;
-    }
-    output_of(sc, x, &a);
-    output_of(sc, y, &b);
-    return a == b;
-  };
-  // kept[k]: the record that takes position k, or kNoParent. Within a run
-  // of equal hashes the positions ascend, so the first of equal states is
-  // met first.
-  std::vector<uint32_t> kept(seeds.size(), kNoParent);
-  std::vector<char> merged(keys.size(), 0);
-  for (size_t g = 0; g < keys.size();) {
-    size_t end = g;
-    while (end < keys.size() && keys[end].first == keys[g].first) ++end;
-    for (size_t i = g; i < end; ++i) {
-      if (merged[i]) continue;
-      const uint32_t first = seeds[keys[i].second];
-      uint32_t best = first;
-      for (size_t j = i + 1; j < end; ++j) {
-        const uint32_t other = seeds[keys[j].second];
-        if (merged[j] || !same_state(first, other)) continue;
-        merged[j] = 1;
-        if (records[other].weight < records[best].weight) best = other;
-      }
-      kept[keys[i].second] = best;
-    }
-    g = end;
-  }
-
   std::shared_ptr<CachedFirstStep> out = std::make_shared<CachedFirstStep>();
   out->flags.reset(width);
   std::vector<uint32_t> remap(records.size(), kNoParent);
   std::vector<uint32_t> flag_remap;
+  auto keep_flags = [&](uint32_t id) {
+    if (id >= flag_remap.size()) flag_remap.resize(id + 1, kNoParent);
+    if (flag_remap[id] == kNoParent) {
+      flag_remap[id] = out->flags.add(sc.flags.get(id));
+    }
+    return flag_remap[id];
+  };
   std::vector<uint32_t> chain;
-  for (uint32_t pos = 0; pos < kept.size(); ++pos) {
-    const uint32_t seed = kept[pos];
-    if (seed == kNoParent) continue;
+  // Copies `ref` and the records before it on its path; its new number.
+  auto keep = [&](uint32_t ref) {
     chain.clear();
-    for (uint32_t r = seed; r != kNoParent && remap[r] == kNoParent;
+    for (uint32_t r = ref; r != kNoParent && remap[r] == kNoParent;
          r = records[r].parent) {
       chain.push_back(r);
     }
@@ -1271,20 +1692,25 @@ std::shared_ptr<const CachedFirstStep> compact_first_step(
       if (copy.parent != kNoParent) copy.parent = remap[copy.parent];
       remap[*it] = uint32_t(out->records.size());
       out->records.push_back(copy);
-      if (width > 0) {
-        const uint32_t id = sc.record_flags[*it];
-        if (id >= flag_remap.size()) flag_remap.resize(id + 1, kNoParent);
-        if (flag_remap[id] == kNoParent) {
-          flag_remap[id] = out->flags.add(sc.flags.get(id));
-        }
-        out->record_flags.push_back(flag_remap[id]);
-      }
+      if (width > 0)
+        out->record_flags.push_back(keep_flags(sc.record_flags[*it]));
     }
-    out->seeds.push_back(remap[seed]);
+    return remap[ref];
+  };
+  for (uint32_t seed : seeds) out->seeds.push_back(keep(seed));
+  out->copy_seeds.reserve(sc.copy_seeds.size());
+  for (size_t k = 0; k < sc.copy_seeds.size(); ++k) {
+    CopySeed cs = sc.copy_seeds[k];
+    if (cs.prefix != kNoParent) cs.prefix = keep(cs.prefix);
+    out->copy_seeds.push_back(cs);
+    if (width > 0)
+      out->copy_seed_flags.push_back(keep_flags(sc.copy_seed_flags[k]));
   }
+  out->copy_states = sc.copy_states;
   out->records.shrink_to_fit();
   out->record_flags.shrink_to_fit();
   out->seeds.shrink_to_fit();
+  out->copy_seed_flags.shrink_to_fit();
   out->flags.shrink();
   return out;
 }
@@ -1312,12 +1738,12 @@ void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
 
 bool run_check(Speller& s) {
   SpellerSearch& ss = *s.search_;
-  Expander ex = speller_expander(s, ss, Collect::kNothing);
   TableIndex l;
   uint32_t j;
   float w;
-  const int answer = deterministic_check(s, ex, &l, &j, &w);
+  const int answer = deterministic_check(s, ss, &l, &j, &w);
   if (answer != 2) return answer == 1;
+  Expander ex = speller_expander(s, ss, Collect::kNothing);
   Search<Task::kCheck> search(ss.scratch, ex, s.lexicon->get_key_table());
   search.limit_never_falls = true;
   search.start(0, l, j, w);
@@ -1363,6 +1789,7 @@ void run_correct(Speller& s, int nbest, float beam,
 // when it did not complete: the time budget ran out (`out` is then left
 // unfilled), or the entry cannot hold the states (`out.uncached` is set).
 bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
+              bool empty_word_results, bool one_symbol_results,
               CacheContainer& out) {
   SpellerSearch& ss = *s.search_;
   const float saved_limit = s.current_limit;
@@ -1382,6 +1809,8 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
   search.speller = &s;
   search.results = &none_consumed;
   search.one_consumed = &one_consumed;
+  search.empty_word_results = empty_word_results;
+  search.one_symbol_results = one_symbol_results && first_symbol != 0;
   search.seeds_out = &seeds;
   search.timed = timed;
   search.start(0, 0, 0, 0.0f);
@@ -1391,10 +1820,17 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
   if (search.productive || ss.scratch.cut) {
     out.uncached = true;
   } else if (complete) {
-    out.empty_input_results.assign(none_consumed.begin(), none_consumed.end());
-    out.single_symbol_results.assign(one_consumed.begin(), one_consumed.end());
-    out.first_step = compact_first_step(ss.scratch, seeds);
-    out.unfilled = false;
+    if (empty_word_results || one_symbol_results) {
+      out.empty_input_results.assign(none_consumed.begin(),
+                                     none_consumed.end());
+      out.single_symbol_results.assign(one_consumed.begin(),
+                                       one_consumed.end());
+      out.has_results = true;
+    }
+    if (out.unfilled) {
+      out.first_step = compact_first_step(ss.scratch, seeds);
+      out.unfilled = false;
+    }
   }
   ss.scratch.trim();
   s.input.swap(saved_input);
@@ -1421,12 +1857,14 @@ void run_lookup(Transducer& t, const SymbolNumberVector& symbols,
 
 std::vector<TreeNode> first_step_nodes(const CachedFirstStep& entry) {
   std::vector<TreeNode> nodes;
-  nodes.reserve(entry.seeds.size());
+  nodes.reserve(entry.seeds.size() + entry.copy_seeds.size());
   const size_t width = entry.flags.width();
-  for (uint32_t seed : entry.seeds) {
-    const PathRecord& r = entry.records[seed];
+  auto add = [&](uint32_t prefix, SymbolId symbol, TableIndex mutator,
+                 TableIndex lexicon, uint32_t input_index, float weight,
+                 uint32_t flag_id) {
     SymbolNumberVector symbols;
-    for (uint32_t ref = seed; ref != kNoParent;
+    if (symbol != 0) symbols.push_back(symbol);
+    for (uint32_t ref = prefix; ref != kNoParent;
          ref = entry.records[ref].parent) {
       if (entry.records[ref].symbol != 0) {
         symbols.push_back(entry.records[ref].symbol);
@@ -1435,11 +1873,21 @@ std::vector<TreeNode> first_step_nodes(const CachedFirstStep& entry) {
     std::reverse(symbols.begin(), symbols.end());
     FlagState flags;
     if (width > 0) {
-      const short* f = entry.flags.get(entry.record_flags[seed]);
+      const short* f = entry.flags.get(flag_id);
       flags.assign(f, f + width);
     }
-    nodes.emplace_back(std::move(symbols), r.input_index, r.mutator, r.lexicon,
-                       std::move(flags), r.weight);
+    nodes.emplace_back(std::move(symbols), input_index, mutator, lexicon,
+                       std::move(flags), weight);
+  };
+  for (uint32_t seed : entry.seeds) {
+    const PathRecord& r = entry.records[seed];
+    add(seed, 0, r.mutator, r.lexicon, r.input_index, r.weight,
+        width > 0 ? entry.record_flags[seed] : 0);
+  }
+  for (size_t k = 0; k < entry.copy_seeds.size(); ++k) {
+    const CopySeed& cs = entry.copy_seeds[k];
+    add(cs.prefix, cs.symbol, entry.copy_states[cs.copy_state], cs.lexicon, 1,
+        cs.weight, width > 0 ? entry.copy_seed_flags[k] : 0);
   }
   return nodes;
 }
@@ -1468,6 +1916,13 @@ struct NodeStep {
     flags.resize(ex.flag_width, 0);
     from = From{c.mutator_position, c.lexicon_position, c.input_index,
                 c.path_weight, flags.data()};
+  }
+
+  // The one-step operations push every child as a node.
+  bool copy_walks(TableIndex, uint32_t) { return false; }
+  void copy_child(TableIndex, uint32_t, float, SymbolId, TableIndex) {}
+  bool copy_walk_goes_on(const StateSummaries::Label&, uint32_t) const {
+    return true;
   }
 
   void operator()(const Child& c) {

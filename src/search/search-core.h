@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "table-reader.h"
@@ -87,35 +88,54 @@ class FlagStore {
   std::vector<short> values_;
 };
 
+// A first-step state in a copy state of the error model at a lexicon state
+// without epsilon or flag transitions: all a correction does with it is walk
+// the lexicon with the rest of the word.
+struct CopySeed {
+  TableIndex lexicon;
+  float weight;
+  uint32_t prefix;      // the record it extends
+  SymbolId symbol;      // collected on the step into it; 0: none
+  uint16_t copy_state;  // into CachedFirstStep::copy_states
+};
+static_assert(sizeof(CopySeed) == 16, "copy seeds are meant to be small");
+
 // The states of a first-symbol cache entry after the first input symbol, in
-// the compact form the correction starts from: the records of the filling
-// search that the first-step nodes and their ancestors need.
+// the compact form the correction starts from: states equal in both
+// positions, flag state and output are kept once, at their lowest weight.
 struct CachedFirstStep {
-  std::vector<PathRecord> records;
+  std::vector<PathRecord> records;     // the states below and their paths
   std::vector<uint32_t> record_flags;  // one per record when flags are used
   FlagStore flags;
-  std::vector<uint32_t> seeds;  // first-step records, in the order the
-                                // filling search took them off its stack
+  std::vector<uint32_t> seeds;       // first-step records, in the order the
+                                     // filling search took them off its stack
+  std::vector<CopySeed> copy_seeds;  // in the order it reached them
+  std::vector<uint32_t> copy_seed_flags;
+  std::vector<TableIndex> copy_states;
   size_t bytes() const;
 };
 
-// One configuration of a copy walk (search-core.cc): the error model in copy
-// state `mutator`, the lexicon at state `lexicon`, or, with `at_run`, about
-// to follow the run of transitions on `on` that starts at record `lexicon`;
-// `input_index` symbols read; the path's output is the symbols up to record
-// `prefix`, then `extra`, then the input symbols from `start` on.
-struct WalkEntry {
-  TableIndex lexicon;
-  TableIndex mutator;
-  uint32_t input_index;
-  float weight;
+// A copy walk (search-core.cc): the error model in copy state `mutator`,
+// which copies at the weights of the copy table at `copy_table`; the output
+// of its paths is the symbols up to record `prefix`, then `extra`, then the
+// input symbols from `start` on.
+struct WalkOrigin {
   uint32_t prefix;
   uint32_t flags;
+  TableIndex mutator;
   uint32_t start;
+  uint32_t copy_table;
   SymbolId extra;
-  SymbolId on;
-  uint8_t at_run;
-  uint8_t skip_epsilons;  // the cache holds this state's epsilon successors
+};
+
+// One configuration of a copy walk: at lexicon state `at`, or about to
+// follow the run of transitions that starts at record `at`; `code` holds
+// the input position (times 8) and the kind (search-core.cc).
+struct WalkEntry {
+  TableIndex at;
+  uint32_t code;
+  float weight;
+  uint32_t origin;
 };
 
 // Working memory of the searches; it keeps its capacity between searches.
@@ -126,8 +146,20 @@ struct Scratch {
   std::vector<uint32_t> stack;
   std::vector<WalkEntry> walk;  // a queue: read from walk_head on
   size_t walk_head = 0;
+  std::vector<WalkOrigin> walk_origins;
+  std::vector<float> copy_weights;  // copy tables, one weight per position
+  std::vector<std::pair<TableIndex, uint32_t>> copy_tables;  // state, start
+  std::vector<uint16_t> seed_list;  // copy seeds worth walking
+  // The filling search's own: a hash of each record's output, the copy
+  // seeds found and a table that finds equal ones.
+  std::vector<uint64_t> record_hash;
+  std::vector<CopySeed> copy_seeds;
+  std::vector<uint32_t> copy_seed_flags;
+  std::vector<TableIndex> copy_states;
+  std::vector<uint32_t> copy_seed_slots;
   std::vector<SymbolId> lexicon_input;  // the input in lexicon numbers
   std::vector<SymbolId> symbols;
+  std::vector<SymbolId> other_symbols;
   std::vector<short> flag_work;    // a flag state being changed
   std::vector<short> flag_parent;  // the flag state of the node expanded
   std::string text;
@@ -184,6 +216,9 @@ struct RunGroups {
   uint16_t deletions = 0;     // transitions writing epsilon, first
   uint16_t direct = 0;        // then those fed one by one (see RunIndex)
   uint32_t labels_begin = 0;  // into RunIndex::label_offsets_
+  // The state every transition grouped by label goes to, when they all go
+  // to one (an edit model's edits go to the state of one more edit).
+  TableIndex labelled_target = NO_POSITION;
 };
 
 // Lazily built groups of the error model's large runs, by first record.
@@ -233,6 +268,68 @@ class RunIndex {
   SymbolId symbols_ = 0;
 };
 
+// Summaries of lexicon states that the correction expands by their labels:
+// each label with its run and what the states it leads to can read next, so
+// that an edit whose next step the lexicon cannot take is dropped without
+// reading the state it leads to. The correction expands the same few
+// thousand states over and over (the default English speller: over 90% of
+// its edit expansions find their state here with a few thousand kept), so
+// the summaries are kept, up to kMaxBytes, and dropped all at once when
+// full.
+class StateSummaries {
+ public:
+  static constexpr size_t kMaxBytes = size_t(256) << 10;
+
+  enum : uint8_t {
+    kEpsilons = 1,  // some state reached has epsilon or flag transitions
+    kFinal = 2,     // some state reached is final
+  };
+  struct Label {
+    SymbolId label;
+    uint8_t flags;
+    uint8_t unused;
+    TableIndex run;    // the first record of the run on `label`
+    uint64_t mask[2];  // bit z % 128 for every label z of the states
+                       // reached (below the lexicon's symbol count)
+  };
+  static_assert(sizeof(Label) == 24, "summaries are meant to be small");
+
+  // `max_bytes` bounds the memory the summaries take (kMaxBytes unless a
+  // test wants to see them dropped).
+  void reset(const TableReader* lexicon, SymbolId symbols,
+             size_t max_bytes = kMaxBytes);
+  // The labels of lexicon state p; *count receives their number. Valid
+  // until the next call.
+  const Label* find(TableIndex p, uint32_t* count);
+  size_t bytes() const {
+    return slots_.capacity() * sizeof(Slot) +
+           labels_.capacity() * sizeof(Label);
+  }
+  // Whether a state reached through `label` can take input symbol t
+  // (lexicon number, below the symbol count) next, or be final when `end`.
+  static bool may_go_on(const Label& label, SymbolId t, bool end) {
+    if (label.flags & kEpsilons) return true;
+    if (end) return (label.flags & kFinal) != 0;
+    return (label.mask[(t >> 6) & 1] >> (t & 63)) & 1;
+  }
+
+ private:
+  struct Slot {
+    TableIndex state;
+    uint32_t first;
+    uint32_t count;
+  };
+  void build(TableIndex p, Slot* slot);
+  void add_state(TableIndex q, Label* label) const;
+
+  const TableReader* lexicon_ = nullptr;
+  SymbolId symbols_ = 0;
+  size_t max_bytes_ = kMaxBytes;
+  std::vector<Slot> slots_;  // open addressing, state NO_POSITION: empty
+  size_t used_ = 0;
+  std::vector<Label> labels_;
+};
+
 // What a speller's searches keep between calls: readers over both
 // transducers' tables, the copy-state classification, the run groups, and
 // the working memory.
@@ -243,8 +340,15 @@ struct SpellerSearch {
   SymbolId mutator_symbols = 0;
   CopyStates copy_states;
   RunIndex runs;
+  StateSummaries summaries;
   Scratch scratch;
   size_t cache_bytes = 0;  // memory the filled cache entries take
+  // For a cache entry (first symbol, high half) and the lexicon number of a
+  // word's second symbol (low half): the entry's copy seeds that such a word
+  // needs (a copy seed whose lexicon state cannot read the second symbol
+  // leads nowhere for it), for entries of at most 65536 copy seeds. The
+  // lists are counted in cache_bytes.
+  std::unordered_map<uint32_t, std::vector<uint16_t>> seeds_by_second;
 
   explicit SpellerSearch(Speller& s);
 };
@@ -259,10 +363,12 @@ void run_analyse(Speller& s, size_t max_results, bool* stopped,
 void run_correct(Speller& s, int nbest, float beam,
                  std::map<std::string, float>& corrections,
                  const CacheContainer* entry);
-// The filling search of the cache entry of `first_symbol`, into `out`.
-// False when it did not complete: the time budget ran out (`out` stays
-// unfilled), or the states cannot be held (`out.uncached` is set).
+// The filling search of the cache entry of `first_symbol`, into `out`; the
+// result lists of the empty and of the one-symbol word are filled when
+// asked for. False when it did not complete: the time budget ran out (`out`
+// stays unfilled), or the states cannot be held (`out.uncached` is set).
 bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
+              bool empty_word_results, bool one_symbol_results,
               CacheContainer& out);
 
 // Direct lookup of `symbols` (the transducer's own numbers) in `t`.

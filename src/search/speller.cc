@@ -104,27 +104,32 @@ size_t entry_bytes(const CacheContainer& entry) {
   return bytes;
 }
 
-// Fills the cache entry of `first` unless the cache is full, keeping what
-// fits. Returns the entry the running search may start from (the kept one,
-// or `scratch` when it did not fit), or null when the filling search did
-// not complete.
+// Fills the cache entry of `first` (its result lists too, as asked for)
+// unless the cache is full, keeping what fits. Returns the entry
+// the running search may start from (the kept one, or `scratch` when it did
+// not fit), or null when the filling search did not complete.
 const CacheContainer* fill_entry(Speller& s, SymbolId first, bool timed,
+                                 bool empty_word_results,
+                                 bool one_symbol_results,
                                  CacheContainer& scratch) {
   CacheContainer& entry = s.cache[first];
   if (s.search_->cache_bytes >= Speller::kMaxCacheBytes) {
     entry.uncached = true;
     return nullptr;
   }
-  if (!search::run_fill(s, first, timed, scratch)) {
+  const size_t before = entry_bytes(entry);
+  scratch = entry;
+  if (!search::run_fill(s, first, timed, empty_word_results, one_symbol_results,
+                        scratch)) {
     entry.uncached = scratch.uncached;
     return nullptr;
   }
   const size_t bytes = entry_bytes(scratch);
-  if (s.search_->cache_bytes + bytes > Speller::kMaxCacheBytes) {
+  if (s.search_->cache_bytes + bytes - before > Speller::kMaxCacheBytes) {
     entry.uncached = true;
     return &scratch;
   }
-  s.search_->cache_bytes += bytes;
+  s.search_->cache_bytes += bytes - before;
   entry = std::move(scratch);
   return &entry;
 }
@@ -241,7 +246,9 @@ bool Speller::init_input(char* word) {
     cover_cache(*this);
     input.push_back(m);
   }
-  if (mutator != nullptr) {
+  // Another speller that shares the error model may have added symbols.
+  if (mutator != nullptr &&
+      alphabet_translator.size() < mutator->get_key_table()->size()) {
     build_alphabet_translator();
     cover_cache(*this);
   }
@@ -381,15 +388,21 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
   cover_cache(*this);
   if (first >= cache.size()) return WeightedStringQueue();
   // The filling search counts against the time budget too: on a hostile
-  // error model it can be the whole of the work.
+  // error model it can be the whole of the work. A word of no or one symbol
+  // is answered from the entry's result lists, a longer one starts from its
+  // first-step states.
+  const bool short_word = input.size() <= 1;
   const CacheContainer* entry = &cache[first];
   CacheContainer unkept;
-  if (entry->unfilled) {
-    entry = entry->uncached ? nullptr : fill_entry(*this, first, true, unkept);
+  if (entry->uncached) {
+    entry = nullptr;
+  } else if (entry->unfilled || (short_word && !entry->has_results)) {
+    entry = fill_entry(*this, first, true, short_word && input.empty(),
+                       short_word && !input.empty(), unkept);
     if (out_of_time) return collect(*this, corrections, nbest);
   }
 
-  if (entry != nullptr && input.size() <= 1) {
+  if (entry != nullptr && short_word) {
     const StringWeightVector& answers = input.empty()
                                             ? entry->empty_input_results
                                             : entry->single_symbol_results;
@@ -411,12 +424,11 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
 void Speller::build_cache(SymbolId first_symbol) {
   if (mutator == nullptr) return;
   cover_cache(*this);
-  if (first_symbol >= cache.size() || !cache[first_symbol].unfilled ||
-      cache[first_symbol].uncached) {
-    return;
-  }
+  if (first_symbol >= cache.size()) return;
+  const CacheContainer& entry = cache[first_symbol];
+  if (entry.uncached || (!entry.unfilled && entry.has_results)) return;
   CacheContainer unkept;
-  fill_entry(*this, first_symbol, false, unkept);
+  fill_entry(*this, first_symbol, false, true, true, unkept);
 }
 
 // ---------------------------------------------------------------------------

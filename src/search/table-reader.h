@@ -22,6 +22,10 @@ namespace search {
 
 const TableIndex kTransitionBase = TRANSITION_TARGET_TABLE_START;
 
+// For the few reads of the searches' innermost loops, which the compiler
+// would otherwise leave as calls in the large functions that use them.
+#define VELK_SEARCH_INLINE inline __attribute__((always_inline))
+
 // No run: the state has no transitions on the symbol asked for.
 const TableIndex kNoRun = NO_POSITION;
 
@@ -88,7 +92,7 @@ class TableReader {
 
   // First record of the run of state p on input symbol s (not NO_SYMBOL):
   // has_transitions(p + 1, s) and next(p, s).
-  TableIndex first_on(TableIndex p, SymbolId s) const {
+  VELK_SEARCH_INLINE TableIndex first_on(TableIndex p, SymbolId s) const {
     if (s == NO_SYMBOL) return kNoRun;
     const TableIndex x = p + 1;
     const bool has = x < kTransitionBase ? index_input(x + s) == s
@@ -98,7 +102,7 @@ class TableReader {
   }
   // First record of state p's epsilon and flag transitions:
   // has_epsilons_or_flags(p + 1) and next(p, 0).
-  TableIndex first_epsilon_or_flag(TableIndex p) const {
+  VELK_SEARCH_INLINE TableIndex first_epsilon_or_flag(TableIndex p) const {
     if (!any_epsilons_) return kNoRun;
     const TableIndex x = p + 1;
     bool has;
@@ -140,6 +144,34 @@ class TableReader {
   // next(p, s): where the primitives start reading p's run on s, whether
   // or not p has one.
   TableIndex run_start(TableIndex p, SymbolId s) const { return next(p, s); }
+
+  // Transition record r as one read: its input and the next record's input
+  // (NO_SYMBOL past the end), its target and weight. False past the end.
+  struct Record {
+    SymbolId input;
+    SymbolId next_input;
+    TableIndex target;
+    float weight;
+  };
+  VELK_SEARCH_INLINE bool read_record(TableIndex r, Record* out) const {
+    if (r >= transition_size_) return false;
+    const char* p = transitions_ + size_t(r) * TRANSITION_RECORD_SIZE;
+    out->input = velk_deref<unsigned short>(p);
+    out->target = velk_deref<unsigned int>(p + 4);
+    out->weight = velk_deref<float>(p + 8);
+    out->next_input =
+        r + 1 < transition_size_
+            ? velk_deref<unsigned short>(p + TRANSITION_RECORD_SIZE)
+            : NO_SYMBOL;
+    return true;
+  }
+
+  // The `count` index records from record i on, or null when they do not
+  // all lie in the table.
+  const char* index_records(TableIndex i, size_t count) const {
+    if (i >= index_size_ || index_size_ - i < count) return nullptr;
+    return index_ + size_t(i) * INDEX_RECORD_SIZE;
+  }
 
   // The single label of a state whose transitions start in the transition
   // table (every state position p with p + 1 at or above the offset): the

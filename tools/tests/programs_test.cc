@@ -29,6 +29,8 @@ class ProgramsTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name.data();
     Put("words.txt", "hello\nworld\nword\n");
+    Put("t.aff", "SET UTF-8\nSFX S Y 1\nSFX S 0 s .\n");
+    Put("t.dic", "2\nhello/S\nworld\n");
     ASSERT_EQ(Shell(std::string(VELK_BUILD_EXE) + " speller " +
                     Path("words.txt") + " --edits 1 -o " + Path("s.zvelk"))
                   .status,
@@ -82,12 +84,17 @@ TEST_F(ProgramsTest, ShareOneExitStatusConvention) {
       {lookup + " --help", 0},
       {speller + " --help", 0},
       {build + " lexicon --bogus", 2},
+      {build + " hunspell --bogus", 2},
       {lookup + " --bogus", 2},
       {speller + " --bogus", 2},
       {build + " lexicon", 2},
+      {build + " hunspell " + Path("t.aff"), 2},
       {lookup, 2},
       {speller + " a.zvelk b.zvelk", 2},
       {build + " lexicon " + Path("missing") + " -o " + Path("x"), 1},
+      {build + " hunspell " + Path("missing") + " " + Path("t.dic") + " -o " +
+           Path("x"),
+       1},
       {lookup + " " + Path("missing"), 1},
       {speller + " " + Path("missing"), 1},
       {build + " print " + Path("words.txt"), 1},
@@ -107,7 +114,7 @@ TEST_F(ProgramsTest, ShareOneExitStatusConvention) {
   }
   for (const std::string& help :
        {build + " --help", lookup + " --help", speller + " --help",
-        build + " lexicon --help"}) {
+        build + " lexicon --help", build + " hunspell --help"}) {
     EXPECT_NE(Shell(help).out.find("Exit status: 0 on success, 1 when the work "
                                    "fails"),
               std::string::npos)
@@ -146,6 +153,7 @@ TEST_F(ProgramsTest, FailedWritesFailTheProgram) {
       {"echo hello | " + lookup + " " + Path("lex.velk"), "velk-lookup"},
       {build + " print " + Path("lex.velk"), "velk-build print"},
       {build + " --help", "velk-build"},
+      {build + " hunspell --help", "velk-build"},
   };
   for (const Case& c : cases) {
     for (const char* where : {">/dev/full", ">&-"}) {
@@ -162,12 +170,19 @@ TEST_F(ProgramsTest, FailedWritesFailTheProgram) {
     }
   }
   // -o /dev/full: the file's own name in the message.
-  Outcome to_file =
-      Shell(build + " print " + Path("lex.velk") + " -o /dev/full");
-  EXPECT_EQ(to_file.status, 1);
-  EXPECT_EQ(to_file.err,
-            "velk-build print: /dev/full: cannot write: No space left on "
-            "device\n");
+  if (access("/dev/full", W_OK) != 0) return;
+  const Case to_file[] = {
+      {build + " print " + Path("lex.velk"), "velk-build print"},
+      {build + " hunspell " + Path("t.aff") + " " + Path("t.dic"),
+       "velk-build hunspell"},
+  };
+  for (const Case& c : to_file) {
+    Outcome r = Shell(c.command + " -o /dev/full");
+    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_EQ(r.err,
+              c.tool + ": /dev/full: cannot write: No space left on device\n")
+        << c.command;
+  }
 }
 
 // -o /dev/stdout writes through standard output instead of replacing the

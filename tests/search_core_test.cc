@@ -1,0 +1,107 @@
+// The search core's caches, tested against the tables they summarise: the
+// lexicon state summaries (labels, runs, and what the states reached can
+// read next), also under a memory bound so small that they are dropped at
+// nearly every look-up.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "search/search-core.h"
+#include "support/speller_fixtures.h"
+
+namespace {
+
+using velk_ol::NO_SYMBOL;
+using velk_ol::SymbolId;
+using velk_ol::TableIndex;
+using velk_ol::search::kNoRun;
+using velk_ol::search::StateSummaries;
+using velk_ol::search::TableReader;
+
+// The states the lexicon reaches from its start through any path.
+std::vector<TableIndex> reachable_states(const TableReader& lex,
+                                         SymbolId symbols) {
+  std::vector<TableIndex> states{0};
+  std::set<TableIndex> seen{0};
+  for (size_t k = 0; k < states.size(); ++k) {
+    for (SymbolId y = 0; y < symbols; ++y) {
+      const TableIndex first = y == 0 ? lex.first_epsilon_or_flag(states[k])
+                                      : lex.first_on(states[k], y);
+      if (first == kNoRun) continue;
+      for (TableIndex r = first;
+           y == 0 ? lex.is_epsilon_or_flag(r) : lex.input(r) == y; ++r) {
+        if (seen.insert(lex.target(r)).second) states.push_back(lex.target(r));
+      }
+    }
+  }
+  return states;
+}
+
+TEST(SearchCoreSummaries, AgreeWithTheTablesWhateverTheirBound) {
+  // A word list with a flag state and an epsilon, so that both kinds of
+  // state occur; its states are laid out both in the index and in the
+  // transition table.
+  velk_build::Automaton lex = velk_test::word_list_lexicon(
+      std::vector<std::string>{"abc", "abd", "acb", "b", "ba", "bcd", "cab",
+                               "cc", "dab", "dd", "ddd", ""});
+  const uint32_t flagged = lex.add_state();
+  lex.add_arc(0, "@P.F.X@", "@P.F.X@", flagged);
+  lex.add_arc(flagged, "e", "e", flagged);
+  lex.set_final(flagged);
+  std::unique_ptr<velk_ol::Transducer> t = velk_test::load_transducer(lex);
+  const SymbolId symbols = t->get_alphabet()->get_orig_symbol_count();
+  TableReader reader(*t, true);
+  const std::vector<TableIndex> states = reachable_states(reader, symbols);
+  ASSERT_GT(states.size(), 10u);
+
+  for (size_t max_bytes : {size_t(1) << 20, size_t(1)}) {
+    SCOPED_TRACE(max_bytes);
+    StateSummaries summaries;
+    summaries.reset(&reader, symbols, max_bytes);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3; ++round) {
+      for (size_t k = 0; k < states.size(); ++k) {
+        const TableIndex p = states[(k * 7 + size_t(rng())) % states.size()];
+        uint32_t count = 0;
+        const StateSummaries::Label* labels = summaries.find(p, &count);
+        std::vector<SymbolId> expected;
+        for (SymbolId y = 1; y < symbols; ++y) {
+          if (reader.first_on(p, y) != kNoRun) expected.push_back(y);
+        }
+        ASSERT_EQ(count, expected.size()) << p;
+        for (uint32_t i = 0; i < count; ++i) {
+          const StateSummaries::Label& label = labels[i];
+          ASSERT_EQ(label.label, expected[i]);
+          EXPECT_EQ(label.run, reader.first_on(p, label.label));
+          // What the states reached can do next, as the tables say.
+          bool any_final = false, any_epsilons = false;
+          std::set<SymbolId> next;
+          for (TableIndex r = label.run; reader.input(r) == label.label; ++r) {
+            const TableIndex q = reader.target(r);
+            any_final = any_final || reader.is_final(q);
+            any_epsilons =
+                any_epsilons || reader.first_epsilon_or_flag(q) != kNoRun;
+            for (SymbolId z = 1; z < symbols; ++z) {
+              if (reader.first_on(q, z) != kNoRun) next.insert(z);
+            }
+          }
+          EXPECT_EQ(StateSummaries::may_go_on(label, 0, true),
+                    any_final || any_epsilons);
+          for (SymbolId z = 1; z < symbols; ++z) {
+            // Never a false no; a yes may also come from another label
+            // sharing the bit, or from epsilons.
+            if (next.count(z) || any_epsilons) {
+              EXPECT_TRUE(StateSummaries::may_go_on(label, z, false)) << z;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_LE(summaries.bytes(), std::max<size_t>(max_bytes, 4096) * 2);
+  }
+}
+
+}  // namespace
