@@ -7,9 +7,11 @@
 // Misspellings are lexicon words with one or two random edits. "Cold" runs
 // each correction on a fresh speller, so the first-symbol cache entry is
 // built inside the measurement; "warm" runs reuse one speller whose cache
-// already holds every first symbol.
+// already holds every first symbol. CacheFill fills the entry of one first
+// symbol on a fresh speller, the first letters of the samples in turn.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -184,6 +186,39 @@ BENCHMARK(BM_CorrectCold)
     ->DenseRange(0, 3)
     ->ArgNames({"limits"})
     ->Unit(benchmark::kMillisecond);
+
+void BM_CacheFill(benchmark::State& state) {
+  Data& d = data();
+  std::vector<std::string> firsts;
+  for (const std::string& w : d.misspellings) {
+    const std::string first = w.substr(0, 1);
+    if (std::find(firsts.begin(), firsts.end(), first) == firsts.end()) {
+      firsts.push_back(first);
+    }
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<char> lexicon_copy(d.lexicon_bytes.begin(),
+                                   d.lexicon_bytes.end());
+    std::vector<char> model_copy(d.error_model_bytes.begin(),
+                                 d.error_model_bytes.end());
+    velk_ol::Transducer lexicon(lexicon_copy.data(), lexicon_copy.size());
+    velk_ol::Transducer model(model_copy.data(), model_copy.size());
+    std::unique_ptr<velk_ol::Speller> fresh(
+        new velk_ol::Speller(&model, &lexicon));
+    std::string word = firsts[i++ % firsts.size()];
+    word.push_back('\0');
+    fresh->init_input(&word[0]);
+    const velk_ol::SymbolId first = fresh->input[0];
+    state.ResumeTiming();
+    fresh->build_cache(first);
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CacheFill)->Unit(benchmark::kMicrosecond);
 
 void BM_Analyse(benchmark::State& state) {
   Data& d = data();

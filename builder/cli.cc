@@ -77,7 +77,9 @@ const char kErrmodelOptions[] =
     "  --weights-file FILE   name=value lines with the settings above\n"
     "                        (names without the dashes); options override it\n"
     "  --save-weights FILE   write the settings in force, trained weights\n"
-    "                        included, as such a file\n";
+    "                        included, as such a file\n"
+    "  Every weight W, here and in a settings file, is a number from 0 to\n"
+    "  1000000.\n";
 
 const char kHunspellOptions[] =
     "  --counts FILE         word<TAB>count lines: forms weigh "
@@ -92,7 +94,10 @@ const char kHunspellOptions[] =
     "                        2, at most 64; each holds one first letter's "
     "forms)\n"
     "  --no-errmodel         a speller of the lexicon alone\n"
-    "  --edits K             at most K edits (default 2, at most 5)\n"
+    "  --edits K             at most K edits (default 2, at most 5; from 3 "
+    "on,\n"
+    "                        searches take much longer)\n"
+    "  --force               build an error model larger than the size cap\n"
     "  --insertion W --deletion W --substitution W --transposition W\n"
     "  --keyboard-substitution W --case-substitution W --first-letter W\n"
     "                        edit weights, as for 'velk-build errmodel'\n"
@@ -102,7 +107,8 @@ const char kHunspellOptions[] =
     "                        (default 0.5)\n"
     "  --id ID --locale L --title T --description D --version V --date D\n"
     "  --producer P          index.xml metadata; the locale defaults to the\n"
-    "                        affix file's name (de_DE.aff: de-DE)\n";
+    "                        affix file's name (de_DE.aff: de-DE)\n"
+    "  Every weight W is a number from 0 to 1000000.\n";
 
 const char kMetadataOptions[] =
     "  --id ID               automaton id (default 'default')\n"
@@ -163,7 +169,8 @@ const std::set<std::string> kHunspellValued{
     "--counts",          "--missing-count", "--affix-weight",
     "--compound-weight", "--break-weight",  "--threads",
     "--rep-weight",      "--map-weight",    "--try-weight"};
-const std::set<std::string> kHunspellFlags{"--no-analyses", "--no-errmodel"};
+const std::set<std::string> kHunspellFlags{"--no-analyses", "--no-errmodel",
+                                           "--force"};
 const std::set<std::string> kMetadataValued{
     "--id",      "--locale", "--title",   "--description",
     "--version", "--date",   "--producer"};
@@ -269,13 +276,15 @@ double missing_count(const Parsed& p) {
   return c;
 }
 
-// A weight option's value, or `fallback` when it is not given.
+// A weight option's value (0 to kMaxWeightSetting), or `fallback` when it
+// is not given.
 double weight_option(const Parsed& p, const std::string& name,
                      double fallback) {
   if (!p.has(name)) return fallback;
   double w;
-  if (!parse_number(p.get(name), &w) || w < 0)
-    throw UsageError(name + " needs a non-negative number");
+  std::string why;
+  if (!parse_weight_setting(p.get(name), &w, &why))
+    throw UsageError(name + ": " + why);
   return w;
 }
 
@@ -320,9 +329,11 @@ LexiconOptions lexicon_options(const Parsed& p) {
   return o;
 }
 
-// Error-model settings: the settings file first, then the options.
-ErrorModelOptions errmodel_options(const Parsed& p,
-                                   const std::string* lexicon_bytes) {
+// Error-model settings: the settings file first, then the options, and
+// --alphabet; all read before anything is built, so that a bad one is
+// refused at once. The alphabet of --alphabet-from or of the lexicon and the
+// trained weights come later (add_alphabet_and_training).
+ErrorModelOptions errmodel_settings(const Parsed& p) {
   ErrorModelOptions o;
   if (p.has("--weights-file")) {
     std::string f = p.get("--weights-file");
@@ -336,21 +347,30 @@ ErrorModelOptions errmodel_options(const Parsed& p,
     std::string s = p.get("--alphabet");
     if (!valid_utf8(s)) throw UsageError("--alphabet is not valid UTF-8");
     o.alphabet = alphabet_of_string(s);
+  }
+  return o;
+}
+
+// The alphabet when --alphabet did not give it (from --alphabet-from, else
+// from `lexicon_bytes` when not null), and the weights of --train.
+void add_alphabet_and_training(const Parsed& p,
+                               const std::string* lexicon_bytes,
+                               ErrorModelOptions* o) {
+  if (p.has("--alphabet")) {
   } else if (p.has("--alphabet-from")) {
     std::string f = p.get("--alphabet-from");
-    o.alphabet = alphabet_of_lexicon(read_file(f), f);
+    o->alphabet = alphabet_of_lexicon(read_file(f), f);
   } else if (lexicon_bytes) {
-    o.alphabet = alphabet_of_lexicon(*lexicon_bytes, "lexicon");
+    o->alphabet = alphabet_of_lexicon(*lexicon_bytes, "lexicon");
   } else {
     throw UsageError("errmodel needs --alphabet or --alphabet-from");
   }
-  if (o.alphabet.empty()) throw BuildError("the alphabet is empty");
+  if (o->alphabet.empty()) throw BuildError("the alphabet is empty");
   if (p.has("--train")) {
     std::string f = p.get("--train");
-    o.trained_weights = train_edit_weights(read_file(f), f, o.alphabet);
-    o.trained = true;
+    o->trained_weights = train_edit_weights(read_file(f), f, o->alphabet);
+    o->trained = true;
   }
-  return o;
 }
 
 SpellerMetadata metadata(const Parsed& p) {
@@ -388,38 +408,22 @@ std::string build_lexicon_bytes(const Parsed& p, Progress* progress,
   return bytes;
 }
 
-std::string megabytes(uint64_t bytes) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f MB", double(bytes) / 1e6);
-  return buf;
+// The warning of slow_edits_warning, if any, on `err`.
+void warn_of_slow_edits(int edits, const char* command, std::ostream& err) {
+  const std::string warning = slow_edits_warning(edits);
+  if (!warning.empty())
+    err << "velk-build " << command << ": warning: " << warning << "\n";
 }
 
-// Refuses a model past the size cap unless --force; warns, once, that more
-// than two edits slow every search.
-void check_error_model_size(const Parsed& p, const ErrorModelOptions& eo,
-                            const char* command, std::ostream& err) {
-  const ErrorModelSize size = estimate_error_model_size(eo);
-  if (size.bytes > kMaxErrorModelBytes && !p.flags.count("--force"))
-    throw BuildError(
-        "an error model of " + std::to_string(eo.alphabet.size()) +
-        " symbols and " + std::to_string(eo.edits) + " edits would have " +
-        std::to_string(size.arcs) + " arcs, about " + megabytes(size.bytes) +
-        " on disk and " + megabytes(size.memory_bytes) +
-        " of memory to build, more than the " + megabytes(kMaxErrorModelBytes) +
-        " cap; use fewer --edits or a smaller alphabet, or --force");
-  if (eo.edits >= kSlowEdits)
-    err << "velk-build " << command << ": warning: with " << eo.edits
-        << " edits a suggestion search takes many times longer, and under the"
-           " speller's default time cutoff it may stop before it finds the"
-           " best suggestions; try a longer --time-cutoff with velk-speller,"
-           " or fewer edits\n";
-}
-
-std::string build_errmodel_bytes(const Parsed& p, const std::string* lexicon,
+// Builds the model of `eo` (errmodel_settings) over the alphabet and with
+// the training that add_alphabet_and_training adds.
+std::string build_errmodel_bytes(const Parsed& p, ErrorModelOptions eo,
+                                 const std::string* lexicon,
                                  const char* command, Progress* progress,
                                  std::ostream& err, WriteStats* stats) {
-  ErrorModelOptions eo = errmodel_options(p, lexicon);
-  check_error_model_size(p, eo, command, err);
+  add_alphabet_and_training(p, lexicon, &eo);
+  check_error_model_size(eo, p.flags.count("--force") != 0);
+  warn_of_slow_edits(eo.edits, command, err);
   Automaton m = build_error_model(eo, progress);
   if (p.has("--save-weights"))
     velk_tools::WriteFileSafely(p.get("--save-weights"),
@@ -453,8 +457,8 @@ int command_errmodel(const Parsed& p, Context& c) {
   std::string out = output_of(p, "errmodel");
   Progress progress(c.show_progress);
   WriteStats st;
-  std::string bytes =
-      build_errmodel_bytes(p, nullptr, "errmodel", &progress, c.err, &st);
+  std::string bytes = build_errmodel_bytes(p, errmodel_settings(p), nullptr,
+                                           "errmodel", &progress, c.err, &st);
   velk_tools::WriteFileSafely(out, bytes);
   c.err << summary("errmodel", st, seconds_since(t0), out) << "\n";
   return velk_tools::kExitSuccess;
@@ -538,13 +542,14 @@ int command_speller(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "speller");
   SpellerMetadata m = metadata(p);
+  const ErrorModelOptions settings = errmodel_settings(p);
   Progress progress(c.show_progress);
   WriteStats ls, es;
   std::string lex = build_lexicon_bytes(p, &progress, &ls);
   const double lexicon_seconds = seconds_since(t0);
   auto t1 = std::chrono::steady_clock::now();
   std::string em =
-      build_errmodel_bytes(p, &lex, "speller", &progress, c.err, &es);
+      build_errmodel_bytes(p, settings, &lex, "speller", &progress, c.err, &es);
   const double errmodel_seconds = seconds_since(t1);
   m.acceptor_description = "lexicon from " + p.positional[0];
   m.errmodel_description = "edit-distance error model";
@@ -583,6 +588,7 @@ HunspellSpellerSettings hunspell_settings(const Parsed& p) {
   es.rep_weight = weight_option(p, "--rep-weight", es.rep_weight);
   es.map_weight = weight_option(p, "--map-weight", es.map_weight);
   es.try_rank_weight = weight_option(p, "--try-weight", es.try_rank_weight);
+  es.force = p.flags.count("--force") != 0;
   s.with_errmodel = !p.flags.count("--no-errmodel");
   return s;
 }
@@ -591,6 +597,8 @@ int command_hunspell(const Parsed& p, Context& c) {
   auto t0 = std::chrono::steady_clock::now();
   std::string out = output_of(p, "hunspell");
   const HunspellSpellerSettings settings = hunspell_settings(p);
+  if (settings.with_errmodel)
+    warn_of_slow_edits(settings.errmodel.edits, "hunspell", c.err);
   Progress progress(c.show_progress);
   const HunspellSpeller speller = build_hunspell_speller(settings, &progress);
   velk_tools::WriteFileSafely(out, speller.archive);

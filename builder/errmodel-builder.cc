@@ -9,6 +9,7 @@
 
 #include "build-error.h"
 #include "fst-bridge.h"
+#include "numbers.h"
 #include "rewrite-training.h"
 #include "text-input.h"
 
@@ -19,14 +20,6 @@ namespace {
 const char kIdentity[] = "@_IDENTITY_SYMBOL_@";
 // Add-alpha smoothing of trained edit counts.
 constexpr double kTrainingSmoothing = 1.0;
-
-bool parse_int(const std::string& v, int* out) {
-  double d;
-  if (!parse_number(v, &d) || d != std::floor(d) || std::fabs(d) > 1e6)
-    return false;
-  *out = static_cast<int>(d);
-  return true;
-}
 
 // The trained rewrites that the model holds, with their weights: those read
 // from a settings file and those seen at least rewrite_min_count times,
@@ -54,6 +47,11 @@ model_rewrites(const ErrorModelOptions& o) {
 
 }  // namespace
 
+bool parse_weight_setting(const std::string& text, double* value,
+                          std::string* why) {
+  return velk_tools::ParseDecimal(text, 0.0, kMaxWeightSetting, value, why);
+}
+
 std::vector<std::string> alphabet_of_lexicon(const std::string& bytes,
                                              const std::string& file) {
   FileSymbols fs = read_file_symbols(bytes, file);
@@ -80,37 +78,30 @@ std::vector<std::string> alphabet_of_string(const std::string& text) {
 bool set_error_model_setting(const std::string& name, const std::string& value,
                              ErrorModelOptions* options, std::string* why) {
   if (name == "edits") {
-    int k;
-    if (!parse_int(value, &k) || k < 1 || k > kMaxEdits) {
-      *why =
-          "edits must be a whole number from 1 to " + std::to_string(kMaxEdits);
+    uint64_t k = 0;
+    if (!velk_tools::ParseWholeNumber(value, 1, kMaxEdits, &k, why))
       return false;
-    }
-    options->edits = k;
+    options->edits = static_cast<int>(k);
     return true;
   }
   if (name == "doubling-edits") {
-    int k;
-    if (!parse_int(value, &k) || k < 0 || k > kMaxDoublingEdits) {
-      *why = "doubling-edits must be a whole number from 0 to " +
-             std::to_string(kMaxDoublingEdits);
+    uint64_t k = 0;
+    if (!velk_tools::ParseWholeNumber(value, 0, kMaxDoublingEdits, &k, why))
       return false;
-    }
-    options->doubling_edits = k;
+    options->doubling_edits = static_cast<int>(k);
     return true;
   }
   if (name == "rewrite-min-count") {
-    double v;
-    if (!parse_number(value, &v) || v < 0) {
-      *why = name + " must be a non-negative number";
+    uint64_t count = 0;
+    if (!velk_tools::ParseWholeNumber(value, 0, kMaxRewriteMinCount, &count,
+                                      why))
       return false;
-    }
-    options->rewrite_min_count = v;
+    options->rewrite_min_count = static_cast<double>(count);
     return true;
   }
   if (name == "keyboard") {
     if (value != "qwerty" && value != "none") {
-      *why = "unknown keyboard layout '" + value + "' (qwerty or none)";
+      *why = "expects qwerty or none, got '" + value + "'";
       return false;
     }
     options->keyboard = value == "none" ? "" : value;
@@ -121,10 +112,7 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     for (std::string& f : split_fields(name, ' '))
       if (!f.empty()) parts.push_back(f);
     double v;
-    if (!parse_number(value, &v) || v < 0) {
-      *why = name + " must be a non-negative number";
-      return false;
-    }
+    if (!parse_weight_setting(value, &v, why)) return false;
     TrainedWeights& t = options->trained_weights;
     const std::string& kind = parts[0];
     if (kind == "unseen" && parts.size() == 1) {
@@ -140,7 +128,7 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     } else if (kind == "rewrite" && parts.size() == 3) {
       t.rewrite[{parts[1], parts[2]}] = TrainedWeights::RewriteWeight{v, 0};
     } else {
-      *why = "unknown setting '" + name + "'";
+      *why = "unknown setting";
       return false;
     }
     options->trained = true;
@@ -158,14 +146,11 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
                  : name == "undoubling"            ? &w.undoubling
                                                    : nullptr;
   if (!slot) {
-    *why = "unknown setting '" + name + "'";
+    *why = "unknown setting";
     return false;
   }
   double v;
-  if (!parse_number(value, &v) || v < 0) {
-    *why = name + " must be a non-negative number";
-    return false;
-  }
+  if (!parse_weight_setting(value, &v, why)) return false;
   *slot = v;
   return true;
 }
@@ -184,12 +169,13 @@ void apply_settings_file(const std::string& text, const std::string& file,
     line = trim(line);
     if (line.empty()) continue;
     size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      throw BuildError(file, i + 1, "expected name=value");
+    const std::string name =
+        eq == std::string::npos ? "" : trim(line.substr(0, eq));
+    if (name.empty()) throw BuildError(file, i + 1, "expected name=value");
     std::string why;
-    if (!set_error_model_setting(trim(line.substr(0, eq)),
-                                 trim(line.substr(eq + 1)), options, &why))
-      throw BuildError(file, i + 1, why);
+    if (!set_error_model_setting(name, trim(line.substr(eq + 1)), options,
+                                 &why))
+      throw BuildError(file, i + 1, name + ": " + why);
   }
   // Without it every edit missing from the lists would be free.
   if (options->trained && !(options->trained_weights.unseen > 0))
@@ -383,9 +369,11 @@ ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
     size.states += 1;
     size.arcs += (n + 1) + edit_arcs;
   }
-  // Rewrites: a chain per edit cell, and one from the start state.
-  const uint64_t chains = edit_cells + (o.weights.first_letter > 0 ? 1 : 0);
-  SymbolSplitter split;
+  // A rewrite is a chain per edit cell (and one more from the start state
+  // of the first letter): an arc per position, a state between each two.
+  // Both the given rewrites and the trained ones the model holds.
+  const uint64_t chains =
+      edit_cells + (o.weights.first_letter > 0 && k > 0 ? 1 : 0);
   auto add_chain = [&](size_t from, size_t to) {
     const uint64_t length = std::max(from, to);
     if (length == 0) return;
@@ -393,6 +381,7 @@ ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
     size.arcs += chains * length;
   };
   for (const Rewrite& r : o.rewrites) add_chain(r.from.size(), r.to.size());
+  SymbolSplitter split;
   for (const auto& r : model_rewrites(o))
     add_chain(split.split(r.first.first).size(),
               split.split(r.first.second).size());
@@ -405,6 +394,37 @@ ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
                n * kBytesPerSymbol + kFixedBytes;
   size.memory_bytes = size.bytes * kMemoryPerFileByte;
   return size;
+}
+
+namespace {
+
+std::string megabytes(uint64_t bytes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f MB", double(bytes) / 1e6);
+  return buf;
+}
+
+}  // namespace
+
+void check_error_model_size(const ErrorModelOptions& o, bool force) {
+  const ErrorModelSize size = estimate_error_model_size(o);
+  if (size.bytes <= kMaxErrorModelBytes || force) return;
+  throw BuildError(
+      "an error model of " + std::to_string(o.alphabet.size()) +
+      " symbols and " + std::to_string(o.edits) + " edits would have " +
+      std::to_string(size.arcs) + " arcs, about " + megabytes(size.bytes) +
+      " on disk and " + megabytes(size.memory_bytes) +
+      " of memory to build, more than the " + megabytes(kMaxErrorModelBytes) +
+      " cap; use fewer --edits or a smaller alphabet, or --force");
+}
+
+std::string slow_edits_warning(int edits) {
+  if (edits < kSlowEdits) return "";
+  return "with " + std::to_string(edits) +
+         " edits a suggestion search takes many times longer, and under the"
+         " speller's default time cutoff it may stop before it finds the"
+         " best suggestions; try a longer --time-cutoff with velk-speller,"
+         " or fewer edits";
 }
 
 Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {

@@ -61,6 +61,18 @@ struct ErrorModelSize {
   uint64_t memory_bytes = 0;
 };
 
+// Every weight velk-build is given, as an option or a settings-file line, is
+// a number from 0 to this: e^-1,000,000 is no probability anyone means, and
+// the sums a search makes of such weights (a word's edits, its affixes, its
+// compound parts) stay finite in the format's 32-bit floats (at most about
+// 3.4e38), where 1e300 would turn into infinity.
+constexpr double kMaxWeightSetting = 1e6;
+
+// Reads such a weight; on failure returns false with `why` set to e.g.
+// "expects a number from 0 to 1000000, got '1e300'".
+bool parse_weight_setting(const std::string& text, double* value,
+                          std::string* why);
+
 // Weights of each kind of edit (tropical, -ln of a probability-like score).
 struct EditWeights {
   double insertion = 3.0;
@@ -115,6 +127,10 @@ struct Rewrite {
 // edit bound, and on English misspellings more than one found nothing more.
 constexpr int kMaxDoublingEdits = 3;
 
+// Upper bound for rewrite_min_count: no rewrite is seen more often than
+// there are training pairs, and a larger figure only means "none".
+constexpr uint64_t kMaxRewriteMinCount = 1000000;
+
 struct ErrorModelOptions {
   std::vector<std::string> alphabet;  // single symbols, no duplicates
   int edits = kDefaultEdits;
@@ -137,6 +153,14 @@ struct ErrorModelOptions {
 
 ErrorModelSize estimate_error_model_size(const ErrorModelOptions& options);
 
+// Refuses, with a BuildError that gives the estimate and the cap, a model
+// estimated at more than kMaxErrorModelBytes, unless `force` (--force).
+void check_error_model_size(const ErrorModelOptions& options, bool force);
+
+// The warning for kSlowEdits or more edits, one line without the program's
+// name and without a line feed; "" for fewer edits.
+std::string slow_edits_warning(int edits);
+
 // The symbols of a lexicon's input side that can be letters of words:
 // ordinary symbols only (no epsilon, flags or reserved "@...@" symbols), in
 // symbol-table order.
@@ -148,19 +172,22 @@ std::vector<std::string> alphabet_of_string(const std::string& text);
 
 // Sets one weight by name ("insertion", "deletion", "substitution",
 // "transposition", "keyboard-substitution", "case-substitution",
-// "first-letter", "doubling", "undoubling"), "edits", "doubling-edits" or
-// "rewrite-min-count"; false for an unknown name or a bad value. A name made of
-// an edit kind and its symbols, separated by spaces ("substitution A B",
-// "insertion A", "deletion A", "transposition A B"), a rewrite and its two
-// sides written out ("rewrite sh ti": the word's "sh" for the lexicon's
-// "ti", both sides non-empty), or "unseen", sets one trained weight and
-// makes the model a trained one.
+// "first-letter", "doubling", "undoubling"), "edits" (1 to kMaxEdits),
+// "doubling-edits" (0 to kMaxDoublingEdits), "rewrite-min-count" (0 to
+// kMaxRewriteMinCount) or "keyboard"; false for an unknown name or a bad
+// value, with the reason in `why` ("unknown setting", "expects a number
+// from 0 to 1000000, got '-1'"). A name made of an edit kind and its
+// symbols, separated by spaces ("substitution A B", "insertion A",
+// "deletion A", "transposition A B"), a rewrite and its two sides written
+// out ("rewrite sh ti": the word's "sh" for the lexicon's "ti", both sides
+// non-empty), or "unseen", sets one trained weight and makes the model a
+// trained one. Every weight is read by parse_weight_setting.
 bool set_error_model_setting(const std::string& name, const std::string& value,
                              ErrorModelOptions* options, std::string* why);
 
 // Applies a settings file of name=value lines ("#" starts a comment);
-// throws BuildError("file:line: reason"), and BuildError when it lists
-// trained weights but no "unseen" weight.
+// throws BuildError("file:line: name: reason"), and BuildError when it
+// lists trained weights but no "unseen" weight.
 void apply_settings_file(const std::string& text, const std::string& file,
                          ErrorModelOptions* options);
 

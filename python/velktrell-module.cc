@@ -46,6 +46,10 @@ namespace {
 // the search as its low 32 bits.
 constexpr uint64_t kMaxQueueLimit = 2147483647;
 
+// velktrell.AnalysisLimitWarning, made when the module is.
+PyObject* analysis_limit_warning = nullptr;
+PyObject* AnalysisLimitWarning() { return analysis_limit_warning; }
+
 // A speller that could not be found or loaded: velktrell.Error with the
 // message and the path (or name) it was about.
 struct LoadError {
@@ -99,24 +103,31 @@ struct Limits {
   bool none = false;  // limit=0: no search at all
 };
 
+// None, or a count (an int, or anything with __index__; a float raises
+// TypeError) of at least 0; a count beyond `max` is `max`. Sets *none for
+// None.
+uint64_t OptionalCount(const py::object& value, const char* name, uint64_t max,
+                       bool* none) {
+  *none = value.is_none();
+  if (*none) return 0;
+  py::object index =
+      py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) throw py::error_already_set();
+  int overflow = 0;
+  const long long count = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (count == -1 && PyErr_Occurred()) throw py::error_already_set();
+  // On overflow the count reads -1.
+  if (overflow < 0 || (overflow == 0 && count < 0))
+    throw py::value_error(std::string(name) + " must be None or at least 0");
+  return overflow > 0 ? max : std::min<uint64_t>(count, max);
+}
+
 Limits ToLimits(const py::object& limit, const py::object& max_weight,
                 const py::object& beam, const py::object& time_cutoff) {
   Limits limits;
-  if (!limit.is_none()) {
-    // An int (or anything with __index__); a float raises TypeError.
-    py::object index =
-        py::reinterpret_steal<py::object>(PyNumber_Index(limit.ptr()));
-    if (!index) throw py::error_already_set();
-    int overflow = 0;
-    const long long count =
-        PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-    if (count == -1 && PyErr_Occurred()) throw py::error_already_set();
-    if (overflow < 0 || count < 0)
-      throw py::value_error("limit must be None or at least 0");
-    limits.none = overflow == 0 && count == 0;
-    limits.cap = overflow > 0 ? kMaxQueueLimit
-                              : std::min<uint64_t>(count, kMaxQueueLimit);
-  }
+  bool unlimited = false;
+  limits.cap = OptionalCount(limit, "limit", kMaxQueueLimit, &unlimited);
+  limits.none = !unlimited && limits.cap == 0;
   limits.search.queue_limit = limits.cap;
   limits.search.weight_limit = OptionalLimit(max_weight, "max_weight", -1.0f);
   limits.search.beam = OptionalLimit(beam, "beam", -1.0f);
@@ -125,6 +136,32 @@ Limits ToLimits(const py::object& limit, const py::object& max_weight,
     throw py::value_error("time_cutoff must be None or more than 0");
   limits.search.time_cutoff = OptionalLimit(time_cutoff, "time_cutoff", 0.0f);
   return limits;
+}
+
+// The bound on the analyses of a word (and of each suggestion): None lifts
+// it, 0 asks for none. Sets *none for 0.
+uint64_t AnalysisLimit(const py::object& max_analyses, bool* none) {
+  bool unlimited = false;
+  const uint64_t bound =
+      OptionalCount(max_analyses, "max_analyses", UINT64_MAX, &unlimited);
+  *none = !unlimited && bound == 0;
+  return unlimited ? 0 : bound;
+}
+
+// Warns, as velk-speller notes on standard error, that the analyses of
+// `word` were cut.
+void WarnAnalysesCut(const std::string& word, uint64_t bound,
+                     bool of_suggestions) {
+  const std::string n = std::to_string(bound);
+  const std::string message =
+      word + ": " +
+      (of_suggestions
+           ? "a suggestion has more than " + n + " analyses; " + n +
+                 " of each are returned"
+           : "more than " + n + " analyses; " + n + " of them are returned") +
+      " (max_analyses=None lifts the bound)";
+  if (PyErr_WarnEx(AnalysisLimitWarning(), message.c_str(), 1) != 0)
+    throw py::error_already_set();
 }
 
 py::dict LanguageTexts(const velk_ol::LanguageVersions& texts) {
@@ -185,30 +222,49 @@ class Speller {
     return out;
   }
 
-  std::vector<std::pair<std::string, float>> Analyse(const py::str& word) {
+  std::vector<std::pair<std::string, float>> Analyse(
+      const py::str& word, const py::object& max_analyses) {
     const std::string bytes = Utf8Bytes(word, "word");
-    std::vector<velk_speller::Analysis> found =
-        Searching([&] { return checker()->Analyse(bytes); });
+    bool none = false;
+    const uint64_t bound = AnalysisLimit(max_analyses, &none);
     std::vector<std::pair<std::string, float>> out;
+    if (none) return out;
+    bool cut = false;
+    std::vector<velk_speller::Analysis> found = Searching([&] {
+      speller_->SetAnalysisLimit(bound);
+      speller_->TakeAnalysisLimitReached();
+      std::vector<velk_speller::Analysis> analyses = checker()->Analyse(bytes);
+      cut = speller_->TakeAnalysisLimitReached();
+      return analyses;
+    });
     for (velk_speller::Analysis& a : found)
       out.emplace_back(std::move(a.analysis), a.weight);
+    if (cut) WarnAnalysesCut(bytes, bound, false);
     return out;
   }
 
   std::vector<std::tuple<std::string, std::string, float>> SuggestAnalyses(
       const py::str& word, const py::object& limit,
       const py::object& max_weight, const py::object& beam,
-      const py::object& time_cutoff) {
+      const py::object& time_cutoff, const py::object& max_analyses) {
     const std::string bytes = Utf8Bytes(word, "word");
-    const Limits limits = ToLimits(limit, max_weight, beam, time_cutoff);
+    Limits limits = ToLimits(limit, max_weight, beam, time_cutoff);
+    bool no_analyses = false;
+    limits.search.analysis_limit = AnalysisLimit(max_analyses, &no_analyses);
     std::vector<std::tuple<std::string, std::string, float>> out;
-    if (limits.none) return out;
+    if (limits.none || no_analyses) return out;
+    bool cut = false;
     std::vector<velk_speller::SuggestionAnalysis> found = Searching([&] {
       speller_->SetLimits(limits.search);
-      return checker()->SuggestAnalyses(bytes);
+      speller_->TakeAnalysisLimitReached();
+      std::vector<velk_speller::SuggestionAnalysis> all =
+          checker()->SuggestAnalyses(bytes);
+      cut = speller_->TakeAnalysisLimitReached();
+      return all;
     });
     for (velk_speller::SuggestionAnalysis& s : found)
       out.emplace_back(std::move(s.word), std::move(s.analysis), s.weight);
+    if (cut) WarnAnalysesCut(bytes, limits.search.analysis_limit, true);
     return out;
   }
 
@@ -279,6 +335,17 @@ PYBIND11_MODULE(velktrell, m) {
     }
   });
 
+  // Never destroyed either, for the same reason.
+  velk_python::analysis_limit_warning = PyErr_NewExceptionWithDoc(
+      "velktrell.AnalysisLimitWarning",
+      "The analyses of a word, or of a suggestion, were more than "
+      "max_analyses; that many were returned.",
+      PyExc_UserWarning, nullptr);
+  if (velk_python::analysis_limit_warning == nullptr)
+    throw py::error_already_set();
+  m.attr("AnalysisLimitWarning") =
+      py::handle(velk_python::analysis_limit_warning);
+
   py::class_<Speller>(m, "Speller",
                       "A loaded speller archive. Speller(path) loads the "
                       "archive at path; raw=True answers as the library does, "
@@ -299,13 +366,18 @@ PYBIND11_MODULE(velktrell, m) {
            "(None: all) within max_weight and beam of the best, found "
            "within time_cutoff seconds of processor time.")
       .def("analyse", &Speller::Analyse, py::arg("word"),
-           "[(analysis, weight)] of word, lowest weight first.")
+           py::arg("max_analyses") = velk_speller::kDefaultAnalysisLimit,
+           "[(analysis, weight)] of word, lowest weight first: at most "
+           "max_analyses (None: all); a word with more gives that many and "
+           "an AnalysisLimitWarning.")
       .def("suggest_analyses", &Speller::SuggestAnalyses, py::arg("word"),
            py::arg("limit") = 10, py::arg("max_weight") = py::none(),
            py::arg("beam") = py::none(), py::arg("time_cutoff") = py::none(),
+           py::arg("max_analyses") = velk_speller::kDefaultAnalysisLimit,
            "[(suggestion, analysis, weight)] for the suggestions that "
            "suggest() finds with the same limits, ranked by analysis "
-           "weight.")
+           "weight; at most max_analyses analyses of each suggestion, as "
+           "analyse() gives them.")
       .def_property_readonly("metadata", &Speller::Metadata,
                              "The archive's index.xml: locale, title and "
                              "description (by language), version, date, "

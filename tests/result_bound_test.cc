@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ol-writer.h"
+#include "support/ambiguous_lexicon.h"
 #include "support/archive_writer.h"
 #include "support/speller_fixtures.h"
 #include "velk_ol/zvelk-treller.h"
@@ -16,23 +17,10 @@
 namespace {
 
 using velk_build::Automaton;
+using velk_test::ambiguous_lexicon;
 using velk_test::SpellerFixture;
 
 typedef std::vector<std::pair<std::string, float>> Results;
-
-// `length` states in a row, each reading "a" and writing "a" (weight 0) or
-// "b" (weight 1): a^length has 2^length outputs, each on a path of its own,
-// weighing its number of b.
-Automaton ambiguous_lexicon(int length) {
-  Automaton a;
-  for (int i = 0; i <= length; ++i) a.add_state();
-  for (int i = 0; i < length; ++i) {
-    a.add_arc(uint32_t(i), "a", "a", uint32_t(i + 1), 0.0f);
-    a.add_arc(uint32_t(i), "a", "b", uint32_t(i + 1), 1.0f);
-  }
-  a.set_final(uint32_t(length));
-  return a;
-}
 
 float b_count(const std::string& s) {
   float n = 0;

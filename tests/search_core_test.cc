@@ -1,9 +1,12 @@
-// The search core's caches, tested against the tables they summarise: the
-// lexicon state summaries (labels, runs, and what the states reached can
-// read next), also under a memory bound so small that they are dropped at
-// nearly every look-up.
+// The search core's table reader, tested against the navigation primitives
+// it stands in for, at every kind of position (out-of-range and boundary
+// ones included); and its caches, tested against the tables they summarise:
+// the lexicon state summaries (labels, runs, and what the states reached
+// can read next), also under a memory bound so small that they are dropped
+// at nearly every look-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
@@ -38,6 +41,74 @@ std::vector<TableIndex> reachable_states(const TableReader& lex,
     }
   }
   return states;
+}
+
+TEST(SearchCoreReader, AnswersAsTheNavigationPrimitivesDo) {
+  velk_build::Automaton lex = velk_test::word_list_lexicon(
+      std::vector<std::string>{"abc", "abd", "b", "ba", "cab", "dd", ""});
+  const uint32_t flagged = lex.add_state();
+  lex.add_arc(0, "@P.F.X@", "@P.F.X@", flagged);
+  lex.add_arc(flagged, "", "", 0);
+  lex.set_final(flagged, 0.5f);
+  std::unique_ptr<velk_ol::Transducer> t = velk_test::load_transducer(lex);
+  TableReader reader(*t, true);
+  const TableIndex base = velk_ol::TRANSITION_TARGET_TABLE_START;
+  const TableIndex index_size = t->get_index_table().record_count();
+  const TableIndex transitions = t->get_transition_table().record_count();
+  std::vector<TableIndex> positions = {0,
+                                       1,
+                                       index_size - 1,
+                                       index_size,
+                                       index_size + 5,
+                                       base - 2,
+                                       base - 1,
+                                       base,
+                                       base + 1,
+                                       base + transitions - 1,
+                                       base + transitions,
+                                       velk_ol::NO_POSITION - 1,
+                                       velk_ol::NO_POSITION};
+  std::mt19937 rng(3);
+  for (int k = 0; k < 200; ++k) {
+    positions.push_back(TableIndex(rng() % (index_size + 2)));
+    positions.push_back(base + TableIndex(rng() % (transitions + 2)));
+  }
+  const SymbolId symbols = SymbolId(t->get_key_table()->size());
+  std::vector<SymbolId> probes = {NO_SYMBOL, SymbolId(NO_SYMBOL - 1)};
+  for (SymbolId s = 0; s < symbols + 2; ++s) probes.push_back(s);
+  for (TableIndex p : positions) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(reader.is_final(p), t->is_final(p));
+    EXPECT_EQ(std::isnan(reader.final_weight(p)) ? 0 : reader.final_weight(p),
+              std::isnan(t->final_weight(p)) ? 0 : t->final_weight(p));
+    EXPECT_EQ(reader.first_epsilon_or_flag(p),
+              t->has_epsilons_or_flags(p + 1) ? t->next(p, 0) : kNoRun);
+    for (SymbolId s : probes) {
+      EXPECT_EQ(reader.first_on(p, s),
+                t->has_transitions(p + 1, s) ? t->next(p, s) : kNoRun)
+          << s;
+      if (s != NO_SYMBOL) {
+        EXPECT_EQ(reader.run_start(p, s), t->next(p, s));
+      }
+    }
+  }
+  for (TableIndex r = 0; r < transitions + 3; ++r) {
+    const velk_ol::STransition any = t->take_epsilons_and_flags(r);
+    const SymbolId in = reader.input(r);
+    EXPECT_EQ(in, t->transition_input_symbol(r));
+    EXPECT_EQ(reader.is_epsilon_or_flag(r), any.symbol != NO_SYMBOL) << r;
+    const velk_ol::STransition on = t->take_non_epsilons(r, in);
+    if (on.symbol == NO_SYMBOL) continue;
+    EXPECT_EQ(reader.output(r), on.symbol);
+    EXPECT_EQ(reader.target(r), on.target);
+    EXPECT_EQ(reader.weight(r), on.weight);
+    TableReader::Record record;
+    ASSERT_TRUE(reader.read_record(r, &record));
+    EXPECT_EQ(record.input, in);
+    EXPECT_EQ(record.target, on.target);
+    EXPECT_EQ(record.weight, on.weight);
+    EXPECT_EQ(record.next_input, t->transition_input_symbol(r + 1));
+  }
 }
 
 TEST(SearchCoreSummaries, AgreeWithTheTablesWhateverTheirBound) {

@@ -7,6 +7,7 @@ if(VELK_BUILD_TESTS)
   file(GLOB VELK_TOOLS_TEST_SOURCES CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_LIST_DIR}/tests/*.cc)
   add_executable(velk_tools_tests ${VELK_TOOLS_TEST_SOURCES})
+  target_include_directories(velk_tools_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(velk_tools_tests PRIVATE velk_lookup_cli
     velk_tool_common velk_writer GTest::gtest_main)
   target_compile_definitions(velk_tools_tests PRIVATE

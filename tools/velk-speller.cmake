@@ -29,7 +29,7 @@ if(VELK_BUILD_TESTS)
   add_executable(velk_speller_cli_tests ${VELK_SPELLER_CLI_TEST_SOURCES})
   target_include_directories(velk_speller_cli_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/speller-cli/tests
-    ${PROJECT_SOURCE_DIR}/wordcheck/tests)
+    ${PROJECT_SOURCE_DIR}/wordcheck/tests ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(velk_speller_cli_tests PRIVATE
     velk_speller_cli velk_writer LibArchive::LibArchive
     PkgConfig::VELK_SPELLER_ICU nlohmann_json::nlohmann_json GTest::gtest_main)

@@ -20,9 +20,31 @@ size_t LetterCount(const std::string& text) {
   return letters;
 }
 
+namespace {
+
+// Where a text holds hyphens that a word seldom does.
+struct StrayHyphens {
+  bool leading, trailing, doubled;
+  explicit StrayHyphens(const std::string& text)
+      : leading(!text.empty() && text.front() == '-'),
+        trailing(!text.empty() && text.back() == '-'),
+        doubled(text.find("--") != std::string::npos) {}
+};
+
+// True when `suggestion` has a stray hyphen of a kind that `word` lacks.
+bool AddsStrayHyphens(const std::string& word, const std::string& suggestion) {
+  const StrayHyphens typed(word), offered(suggestion);
+  return (offered.leading && !typed.leading) ||
+         (offered.trailing && !typed.trailing) ||
+         (offered.doubled && !typed.doubled);
+}
+
+}  // namespace
+
 bool IsUsefulSuggestion(const std::string& word, const std::string& suggestion,
                         const CaseMapper& mapper) {
   if (suggestion == word) return false;
+  if (AddsStrayHyphens(word, suggestion)) return false;
   if (mapper.Pattern(word) == CasePattern::kUpper &&
       mapper.Upper(suggestion) == word)
     return false;

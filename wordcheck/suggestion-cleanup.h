@@ -9,6 +9,12 @@
 //   kMinSuggestionLetters and the word has more than n + 1 letters ("t" and
 //   "T" for "teh", "at" for "alot"); a word that short may mean one that
 //   short.
+// - stray hyphens: a suggestion that begins or ends with a hyphen, or holds
+//   two in a row, unless the word does the same ("-Dampfschiff",
+//   "Dampfschiff-" and "Tür--" are words of a dictionary whose BREAK joins
+//   allow hyphens at the ends, for "Dampfschiff- und Segelboote", but no one
+//   who typed "Dampfschif" wants them; "Dampfschif-" gets "Dampfschiff-").
+//   Only the ASCII hyphen-minus, the one BREAK patterns use.
 // And for a word typed in lower case, a capitalized suggestion ranks behind
 // the same word in lower case when both are offered ("republic" before
 // "Republic" for "republi"): the corpus counts of capitalized forms are

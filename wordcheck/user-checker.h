@@ -5,11 +5,11 @@
 //
 // The layers, from the user's side down: normalization to NFC; the
 // typographic apostrophe read as the plain one (apostrophe-checker.h); the
-// clean-up of suggestion lists (no word itself, no stray letters, capped);
-// hyphenated compounds part by part; word splits; case folding (a Title or
-// UPPER word also checked in lower case, suggestions recased); the words
-// accepted for the session (and the personal dictionary's, which a front end
-// accepts the same way); the speller.
+// clean-up of suggestion lists (no word itself, no stray letters or
+// hyphens, capped); hyphenated compounds part by part; word splits; case
+// folding (a Title or UPPER word also checked in lower case, suggestions
+// recased); the words accepted for the session (and the personal
+// dictionary's, which a front end accepts the same way); the speller.
 #ifndef VELK_WORDCHECK_USER_CHECKER_H
 #define VELK_WORDCHECK_USER_CHECKER_H
 
@@ -46,7 +46,7 @@ class UserChecker : public WordChecker {
     session_.Accept(PlainApostrophes(word));
   }
 
-  bool Spell(const std::string& word) override { return top_.Spell(word); }
+  bool Spell(const std::string& word) override;
   std::vector<Suggestion> Suggest(const std::string& word) override {
     return top_.Suggest(word);
   }

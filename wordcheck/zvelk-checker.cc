@@ -49,6 +49,17 @@ void ZVelkChecker::SetLimits(const SearchLimits& limits) {
   speller_->set_weight_limit(limits.weight_limit);
   speller_->set_beam(limits.beam);
   speller_->set_time_cutoff(limits.time_cutoff);
+  SetAnalysisLimit(limits.analysis_limit);
+}
+
+void ZVelkChecker::SetAnalysisLimit(uint64_t limit) {
+  speller_->set_analysis_limit(limit);
+}
+
+bool ZVelkChecker::TakeAnalysisLimitReached() {
+  const bool reached = analysis_limit_reached_;
+  analysis_limit_reached_ = false;
+  return reached;
 }
 
 std::string ZVelkChecker::MetadataDump() const {
@@ -79,6 +90,7 @@ std::vector<Suggestion> ZVelkChecker::Suggest(const std::string& word) {
 
 std::vector<Analysis> ZVelkChecker::Analyse(const std::string& word) {
   velk_ol::WeightedStringQueue queue = speller_->analyse(word);
+  analysis_limit_reached_ |= speller_->analysis_limit_reached();
   std::vector<Analysis> ranked;
   ranked.reserve(queue.size());
   for (; !queue.empty(); queue.pop()) {
@@ -90,6 +102,7 @@ std::vector<Analysis> ZVelkChecker::Analyse(const std::string& word) {
 std::vector<SuggestionAnalysis> ZVelkChecker::SuggestAnalyses(
     const std::string& word) {
   velk_ol::WeightedPairQueue queue = speller_->suggest_analyses(word);
+  analysis_limit_reached_ |= speller_->analysis_limit_reached();
   std::vector<SuggestionAnalysis> ranked;
   ranked.reserve(queue.size());
   for (; !queue.empty(); queue.pop()) {

@@ -2,6 +2,7 @@
 #ifndef VELK_WORDCHECK_ZVELK_CHECKER_H
 #define VELK_WORDCHECK_ZVELK_CHECKER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ class ZVelkChecker : public WordChecker {
   ~ZVelkChecker() override;
 
   void SetLimits(const SearchLimits& limits);
+  // Only the bound on analyses (SearchLimits::analysis_limit).
+  void SetAnalysisLimit(uint64_t limit);
+  // True when an analysis stopped at limits.analysis_limit (Analyse, or
+  // the analyses of a suggestion in SuggestAnalyses) since the last call;
+  // clears the record. A layer above may analyse several forms of a word,
+  // so the record covers every call, not only the last.
+  bool TakeAnalysisLimitReached();
   std::string MetadataDump() const;
   // The archive's locale, as its metadata gives it ("und" when unknown).
   std::string Locale() const;
@@ -40,6 +48,7 @@ class ZVelkChecker : public WordChecker {
  private:
   ZVelkChecker();
   std::unique_ptr<velk_ol::ZVelkTreller> speller_;
+  bool analysis_limit_reached_ = false;
 };
 
 }  // namespace velk_speller

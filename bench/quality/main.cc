@@ -183,9 +183,10 @@ void print_row(const std::string& name, const velk_bench::EngineReport& r) {
                   share(r.proper_flagged, r.proper_tokens));
   std::printf(
       "| %-9s | %5.1f%% | %5.1f%% | %5.1f%% | %6zu %s| %8.3f | %8.3f "
-      "| %10.0f | %8.1f | %7.1f |\n",
+      "| %10.0f | %10.0f | %8.1f | %7.1f |\n",
       name.c_str(), pct(r.within1), pct(r.within5), pct(r.within10), r.empty,
-      flags, r.median_ms, r.p99_ms, r.checks_per_second, r.load_ms, r.peak_mib);
+      flags, r.median_ms, r.p99_ms, r.checks_per_second,
+      r.shuffled_checks_per_second, r.load_ms, r.peak_mib);
 }
 
 }  // namespace
@@ -215,9 +216,11 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::printf(
       "| engine    | acc@1  | acc@5  | acc@10 | no sug | detect | f.a.   "
-      "| f.a. pr | med ms   | p99 ms   | checks/s   | load ms  | peak MiB |\n"
+      "| f.a. pr | med ms   | p99 ms   | checks/s   | shuffled/s | load ms  "
+      "| peak MiB |\n"
       "|-----------|--------|--------|--------|--------|--------|--------"
-      "|---------|----------|----------|------------|----------|----------|\n");
+      "|---------|----------|----------|------------|------------|----------"
+      "|----------|\n");
   std::fflush(stdout);
   int failures = 0;
   for (const std::string& name : options.engines) {

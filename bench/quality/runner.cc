@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "list-mode.h"
@@ -145,6 +147,22 @@ EngineReport run_engine(const std::string& name, const EngineConfig& config,
   double seconds = ms_since(start) / 1000.0;
   report.checked = input.word_list->size();
   report.checks_per_second = seconds > 0 ? double(report.checked) / seconds : 0;
+  // A word list in dictionary order lets consecutive checks share their
+  // prefixes in the processor's caches; in a shuffled order each word pays
+  // for its own memory reads, as running text does.
+  std::vector<const std::string*> shuffled;
+  for (const std::string& word : *input.word_list) shuffled.push_back(&word);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20261221));
+  size_t accepted = 0;
+  start = Clock::now();
+  for (const std::string* word : shuffled) accepted += engine->check(*word);
+  seconds = ms_since(start) / 1000.0;
+  report.shuffled_checks_per_second =
+      seconds > 0 ? double(shuffled.size()) / seconds : 0;
+  if (accepted != report.accepted) {
+    set_error(&report, "checks in shuffled order disagree");
+    return report;
+  }
   if (input.edited_text != nullptr) {
     try {
       count_flags(engine.get(), input, &report);

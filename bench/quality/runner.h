@@ -20,10 +20,11 @@ struct EngineReport {
   size_t words = 0;
   size_t within1 = 0, within5 = 0, within10 = 0;
   size_t empty = 0;
-  double median_ms = 0, p99_ms = 0;  // suggestion time per word
-  size_t checked = 0;                // words of the list checked
-  size_t accepted = 0;               // ... of which the engine accepted
-  double checks_per_second = 0;
+  double median_ms = 0, p99_ms = 0;       // suggestion time per word
+  size_t checked = 0;                     // words of the list checked
+  size_t accepted = 0;                    // ... of which the engine accepted
+  double checks_per_second = 0;           // the list in its own order
+  double shuffled_checks_per_second = 0;  // ... in a fixed shuffled order
   double load_ms = 0;
   // Detection and false alarms (flagging.h); flags_run is false when no
   // edited text was given.

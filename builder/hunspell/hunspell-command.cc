@@ -61,6 +61,10 @@ HunspellSpeller build_hunspell_speller(const HunspellSpellerSettings& settings,
   progress->phase("reading " + dic_path);
   const auto entries =
       hunspell::parse_dictionary(read_file(dic_path), dic_path, aff);
+  // The model's alphabet is known once the lexicon is built; TRY's letters
+  // are part of it, so a model too large over them alone is refused first.
+  if (settings.with_errmodel)
+    hunspell::hunspell_error_model_options(aff, {}, settings.errmodel);
   hunspell::HunspellLexiconOptions lo = settings.lexicon;
   if (!settings.counts_path.empty())
     lo.counts = hunspell::parse_counts(read_file(settings.counts_path),
@@ -79,7 +83,8 @@ HunspellSpeller build_hunspell_speller(const HunspellSpellerSettings& settings,
     progress->phase("building the error model");
     const ErrorModelOptions eo = hunspell::hunspell_error_model_options(
         aff, hunspell::lexicon_letters(lexicon), settings.errmodel);
-    errmodel_bytes = write_optimized_lookup(build_error_model(eo), {}, &ew);
+    errmodel_bytes =
+        write_optimized_lookup(build_error_model(eo, progress), {}, &ew);
   }
   lexicon = Automaton();
   progress->finish();

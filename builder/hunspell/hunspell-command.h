@@ -33,7 +33,10 @@ struct HunspellSpeller {
 };
 
 // Reads the affix file, the dictionary and the counts, and builds the
-// archive. Throws BuildError for what it cannot read ("FILE:LINE: reason").
+// archive. Throws BuildError for what it cannot read ("FILE:LINE: reason")
+// and for an error model past the size cap (check_error_model_size): over
+// the TRY letters before the lexicon is built, over all of its letters
+// after.
 HunspellSpeller build_hunspell_speller(const HunspellSpellerSettings& settings,
                                        Progress* progress);
 

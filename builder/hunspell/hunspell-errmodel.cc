@@ -72,6 +72,9 @@ ErrorModelOptions hunspell_error_model_options(
       o.rewrites.push_back(std::move(w));
   }
 
+  // The weights below take memory with the square of the alphabet.
+  check_error_model_size(o, settings.force);
+
   // Every edit weighed explicitly; the identity symbol's edits take the
   // plain substitution weight.
   const EditWeights& w = settings.weights;

@@ -30,10 +30,14 @@ struct HunspellErrorModelSettings {
   double rep_weight = kDefaultRepWeight;
   double map_weight = kDefaultMapWeight;
   double try_rank_weight = kDefaultTryRankWeight;
+  // Build a model estimated past kMaxErrorModelBytes (--force).
+  bool force = false;
 };
 
 // The error model's options for the letters of a lexicon (see
-// lexicon_letters) and the affix file's tables.
+// lexicon_letters) and the affix file's tables. Throws BuildError, as
+// check_error_model_size does, for a model past the size cap (unless
+// settings.force), before it weighs the edits between every two letters.
 ErrorModelOptions hunspell_error_model_options(
     const AffixFile& aff, const std::vector<std::string>& letters,
     const HunspellErrorModelSettings& settings);

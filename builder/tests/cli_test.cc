@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "exit-status.h"
 #include "fst-bridge.h"
@@ -70,7 +72,11 @@ TEST(Cli, UsageErrorsExitWithTwo) {
        "--counts, --weights and --analyses exclude each other"},
       {{"errmodel", "-o", "x"}, "errmodel needs --alphabet or --alphabet-from"},
       {{"errmodel", "-o", "x", "--alphabet", "ab", "--edits", "9"},
-       "--edits: edits must be a whole number from 1 to 5"},
+       "--edits: expects a whole number from 1 to 5, got '9'"},
+      {{"errmodel", "-o", "x", "--alphabet", "ab", "--edits", "2.0"},
+       "--edits: expects a whole number from 1 to 5, got '2.0'"},
+      {{"errmodel", "-o", "x", "--alphabet", "ab", "--keyboard", "dvorak"},
+       "--keyboard: expects qwerty or none, got 'dvorak'"},
       {{"archive", "-o", "x"}, "archive needs --acceptor FILE"},
       {{"speller", "w", "-o", "x", "--id", "a.b"},
        "--id must not contain '.' or '/'"},
@@ -101,11 +107,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
       {{"hunspell", "a.aff", "a.dic", "-o", "x", "--threads", "2.0"},
        "--threads: expects a whole number from 1 to 64, got '2.0'"},
       {{"hunspell", "a.aff", "a.dic", "-o", "x", "--edits", "9"},
-       "--edits: edits must be a whole number from 1 to 5"},
-      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--affix-weight", "-1"},
-       "--affix-weight needs a non-negative number"},
-      {{"hunspell", "a.aff", "a.dic", "-o", "x", "--rep-weight", "1e999"},
-       "--rep-weight needs a non-negative number"},
+       "--edits: expects a whole number from 1 to 5, got '9'"},
       {{"hunspell", "a.aff", "a.dic", "-o", "x", "--missing-count", "0"},
        "--missing-count needs a positive number"},
       {{"hunspell", "a.aff", "a.dic", "-o", "x", "--id", "a.b"},
@@ -118,6 +120,71 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     if (c.args.empty() || c.args[0] != "hunspell") continue;
     EXPECT_EQ(r.err, "velk-build hunspell: " + c.message +
                          "\ntry 'velk-build hunspell --help'\n");
+  }
+}
+
+// Every weight option of errmodel and hunspell takes a number from 0 to
+// kMaxWeightSetting and refuses anything else as a usage error: 1e300 would
+// turn into an infinite weight in the format's floats.
+TEST(Cli, WeightOptionsTakeAFiniteRange) {
+  const std::vector<std::string> edit_weights = {"--insertion",
+                                                 "--deletion",
+                                                 "--substitution",
+                                                 "--transposition",
+                                                 "--keyboard-substitution",
+                                                 "--case-substitution",
+                                                 "--first-letter"};
+  std::vector<std::pair<std::string, std::string>> options;  // command, option
+  for (const std::string& o : edit_weights) {
+    options.emplace_back("errmodel", o);
+    options.emplace_back("speller", o);
+    options.emplace_back("hunspell", o);
+  }
+  for (const char* o : {"--doubling", "--undoubling"})
+    options.emplace_back("errmodel", o);
+  for (const char* o : {"--affix-weight", "--compound-weight", "--break-weight",
+                        "--rep-weight", "--map-weight", "--try-weight"})
+    options.emplace_back("hunspell", o);
+  const std::string range = "expects a number from 0 to 1000000, got '";
+  for (const auto& [command, option] : options) {
+    std::vector<std::string> args = {command};
+    if (command == "errmodel") args.insert(args.end(), {"--alphabet", "ab"});
+    if (command == "speller") args.push_back("w.txt");
+    if (command == "hunspell") args.insert(args.end(), {"a.aff", "a.dic"});
+    args.insert(args.end(), {"-o", "never-written", option});
+    for (const char* value : {"1e300", "1000000.5", "-1", "-0.5", "inf", "nan",
+                              "1e999", "3x", ""}) {
+      std::vector<std::string> with_value = args;
+      with_value.push_back(value);
+      Outcome r = run(with_value);
+      EXPECT_EQ(r.status, 2) << command << " " << option << " " << value;
+      EXPECT_EQ(r.err, "velk-build " + command + ": " + option + ": " + range +
+                           value + "'\ntry 'velk-build " + command +
+                           " --help'\n");
+      EXPECT_FALSE(exists("never-written"));
+    }
+  }
+}
+
+// The weights the range allows reach the model as they are: 0 and the
+// largest, with every arc finite.
+TEST(Cli, WeightsAtTheEndsOfTheRangeAreBuilt) {
+  TempDir dir;
+  for (const char* value : {"0", "1000000", "1e6"}) {
+    const std::string out = dir.file("em.velk");
+    Outcome r = run({"errmodel", "--alphabet", "ab", "--edits", "1",
+                     "--insertion", value, "--deletion", value, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Automaton a = automaton_from_optimized_lookup(slurp(out), "em");
+    for (const State& state : a.states)
+      for (const Arc& arc : state.arcs)
+        EXPECT_TRUE(std::isfinite(arc.weight)) << value;
+    // From the start state, the one arc that writes "a" reading nothing.
+    float insertion = -1;
+    for (const Arc& arc : a.states[0].arcs)
+      if (arc.input == 0 && a.symbols[arc.output] == "a")
+        insertion = arc.weight;
+    EXPECT_EQ(insertion, std::stof(value)) << value;
   }
 }
 
@@ -304,55 +371,122 @@ TEST(Cli, DoubleDashEndsTheOptions) {
   ASSERT_EQ(chdir(cwd), 0);
 }
 
+// `count` distinct CJK ideographs, three bytes each.
+std::string ideographs(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    char32_t c = 0x4E00 + i;
+    text += char(0xE0 | (c >> 12));
+    text += char(0x80 | ((c >> 6) & 0x3F));
+    text += char(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+// 1,500 symbols at 4 edits come to about 18 million arcs, past the cap.
+const int kTooManySymbols = 1500;
+
 TEST(Cli, ErrorModelsPastTheSizeCapNeedForce) {
   TempDir dir;
-  std::string alphabet;  // 1,500 symbols: about 90 million arcs at 4 edits
-  for (int i = 0; i < 1500; ++i) {
-    char32_t c = 0x4E00 + i;  // CJK ideographs, three bytes each
-    alphabet += char(0xE0 | (c >> 12));
-    alphabet += char(0x80 | ((c >> 6) & 0x3F));
-    alphabet += char(0x80 | (c & 0x3F));
+  const std::string alphabet = ideographs(kTooManySymbols);
+  const std::string out = dir.file("out");
+  // The hunspell command learns the alphabet from TRY (before the lexicon
+  // is built) and from the lexicon's letters (after).
+  const std::string big_try =
+      dir.write("try.aff", "SET UTF-8\nTRY " + alphabet + "\n");
+  std::string many_letters = std::to_string(kTooManySymbols) + "\n";
+  for (size_t i = 0; i < alphabet.size(); i += 3)
+    many_letters += alphabet.substr(i, 3) + "\n";
+  const std::string big_dic = dir.write("letters.dic", many_letters);
+  const std::string aff = dir.write("t.aff", kAff);
+  const std::string dic = dir.write("t.dic", kDic);
+  const struct {
+    std::vector<std::string> args;
+    const char* command;
+    int symbols;  // in the message
+  } cases[] = {
+      {{"errmodel", "--alphabet", alphabet, "--edits", "4"},
+       "errmodel",
+       kTooManySymbols},
+      // Refused before the lexicon is built: over TRY's letters alone, not
+      // with the lexicon's seven (c, a, t, s, d, o, g).
+      {{"hunspell", big_try, dic, "--edits", "4"}, "hunspell", kTooManySymbols},
+      // Refused once the lexicon is built: its letters and the hyphen of
+      // the default BREAK joins.
+      {{"hunspell", aff, big_dic, "--edits", "4"},
+       "hunspell",
+       kTooManySymbols + 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", out});
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 1);
+    const std::string head =
+        std::string("velk-build ") + c.command + ": an error model of " +
+        std::to_string(c.symbols) + " symbols and 4 edits would have ";
+    // After the warning that 4 edits slow searches down.
+    EXPECT_NE(r.err.find(head), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cap; use fewer --edits or a smaller alphabet, or "
+                         "--force\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists(out));
   }
-  const std::string out = dir.file("em.velk");
-  Outcome r =
-      run({"errmodel", "--alphabet", alphabet, "--edits", "4", "-o", out});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("velk-build errmodel: an error model of 1500 symbols "
-                        "and 4 edits would have ",
-                        0),
-            0u)
-      << r.err;
-  EXPECT_NE(r.err.find("cap; use fewer --edits or a smaller alphabet, or "
-                       "--force\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(exists(out));
   // Below the cap nothing is said, and --force is accepted.
-  Outcome small = run({"errmodel", "--alphabet", "abc", "--force", "-o", out});
-  EXPECT_EQ(small.status, 0) << small.err;
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"errmodel", "--alphabet", "abc"},
+        std::vector<std::string>{"hunspell", aff, dic}}) {
+    args.insert(args.end(), {"--force", "-o", out});
+    Outcome small = run(args);
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(small.err.find("cap"), std::string::npos) << small.err;
+  }
 }
 
 TEST(Cli, ThreeOrMoreEditsWarnThatSearchesSlowDown) {
   TempDir dir;
-  const std::string out = dir.file("em.velk");
-  for (int edits : {1, 2, 3, 5}) {
-    Outcome r = run({"errmodel", "--alphabet", "abc", "--edits",
-                     std::to_string(edits), "-o", out});
+  const std::string out = dir.file("out");
+  const std::string aff = dir.write("t.aff", kAff);
+  const std::string dic = dir.write("t.dic", kDic);
+  const std::string settings = dir.write("s.conf", "edits = 4\n");
+  const std::string words = dir.write("w.txt", "cat\n");
+  const struct {
+    std::vector<std::string> args;
+    int edits;  // the warning's, 0 for none
+  } cases[] = {
+      {{"errmodel", "--alphabet", "abc", "--edits", "1"}, 0},
+      {{"errmodel", "--alphabet", "abc", "--edits", "2"}, 0},
+      {{"errmodel", "--alphabet", "abc", "--edits", "3"}, 3},
+      {{"errmodel", "--alphabet", "abc", "--edits", "5"}, 5},
+      {{"speller", words, "--weights-file", settings}, 4},
+      {{"hunspell", aff, dic}, 0},
+      {{"hunspell", aff, dic, "--edits", "2"}, 0},
+      {{"hunspell", aff, dic, "--edits", "3"}, 3},
+      {{"hunspell", aff, dic, "--edits", "4"}, 4},
+      // Without an error model the edits mean nothing.
+      {{"hunspell", aff, dic, "--edits", "4", "--no-errmodel"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", out});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Outcome r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const bool warned =
-        r.err.find("velk-build errmodel: warning: with " +
-                   std::to_string(edits) +
-                   " edits a suggestion search takes many times longer") !=
-        std::string::npos;
-    EXPECT_EQ(warned, edits >= 3) << r.err;
+    const std::string warning =
+        "velk-build " + args[0] + ": warning: with " + std::to_string(c.edits) +
+        " edits a suggestion search takes many times longer, and under the "
+        "speller's default time cutoff it may stop before it finds the best "
+        "suggestions; try a longer --time-cutoff with velk-speller, or fewer "
+        "edits\n";
+    if (c.edits == 0) {
+      EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    } else {
+      // Once, first.
+      EXPECT_EQ(r.err.rfind(warning, 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find("warning", warning.size()), std::string::npos);
+    }
   }
-  std::string settings = dir.write("s.conf", "edits = 4\n");
-  std::string words = dir.write("w.txt", "cat\n");
-  Outcome from_file = run({"speller", words, "--weights-file", settings, "-o",
-                           dir.file("s.zvelk")});
-  EXPECT_NE(from_file.err.find("velk-build speller: warning: with 4 edits"),
-            std::string::npos)
-      << from_file.err;
 }
 
 // The speller summary gives each step its own time: a large word list with a

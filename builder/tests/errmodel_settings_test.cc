@@ -97,15 +97,40 @@ TEST(ErrmodelSettings, RefusedLines) {
   };
   const Case cases[] = {
       {"unseen = 9\nsubstitution a = 1\n",
-       "weights.conf:2: unknown setting 'substitution a'"},
+       "weights.conf:2: substitution a: unknown setting"},
       {"unseen = 9\ninsertion a b = 1\n",
-       "weights.conf:2: unknown setting 'insertion a b'"},
+       "weights.conf:2: insertion a b: unknown setting"},
       {"unseen = 9\nswap a b = 1\n",
-       "weights.conf:2: unknown setting 'swap a b'"},
+       "weights.conf:2: swap a b: unknown setting"},
+      {"colour = 3\n", "weights.conf:1: colour: unknown setting"},
+      {"= 3\n", "weights.conf:1: expected name=value"},
+      {"edits 2\n", "weights.conf:1: expected name=value"},
       {"unseen = 9\ndeletion a = -1\n",
-       "weights.conf:2: deletion a must be a non-negative number"},
+       "weights.conf:2: deletion a: expects a number from 0 to 1000000, got "
+       "'-1'"},
       {"unseen = lots\n",
-       "weights.conf:1: unseen must be a non-negative number"},
+       "weights.conf:1: unseen: expects a number from 0 to 1000000, got "
+       "'lots'"},
+      {"edits = 6\n",
+       "weights.conf:1: edits: expects a whole number from 1 to 5, got '6'"},
+      {"edits = 0\n",
+       "weights.conf:1: edits: expects a whole number from 1 to 5, got '0'"},
+      {"keyboard = azerty\n",
+       "weights.conf:1: keyboard: expects qwerty or none, got 'azerty'"},
+      {"doubling-edits = 4\n",
+       "weights.conf:1: doubling-edits: expects a whole number from 0 to 3, "
+       "got '4'"},
+      {"doubling-edits = 1.5\n",
+       "weights.conf:1: doubling-edits: expects a whole number from 0 to 3, "
+       "got '1.5'"},
+      {"rewrite-min-count = -1\n",
+       "weights.conf:1: rewrite-min-count: expects a whole number from 0 to "
+       "1000000, got '-1'"},
+      {"unseen = 9\nrewrite sh = 1\n",
+       "weights.conf:2: rewrite sh: unknown setting"},
+      {"unseen = 9\nrewrite sh ti = -2\n",
+       "weights.conf:2: rewrite sh ti: expects a number from 0 to 1000000, got "
+       "'-2'"},
       {"substitution a e = 1\n",
        "weights.conf: trained edit weights need an 'unseen' weight"},
   };
@@ -116,6 +141,50 @@ TEST(ErrmodelSettings, RefusedLines) {
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const BuildError& e) {
       EXPECT_STREQ(e.what(), c.message) << c.text;
+    }
+  }
+}
+
+// Every weight of a settings file, a kind's or a trained edit's, takes a
+// number from 0 to kMaxWeightSetting: a larger one would be infinite in
+// the model's floats.
+TEST(ErrmodelSettings, EveryWeightTakesAFiniteRange) {
+  const char* const names[] = {"insertion",
+                               "deletion",
+                               "substitution",
+                               "transposition",
+                               "keyboard-substitution",
+                               "case-substitution",
+                               "first-letter",
+                               "doubling",
+                               "undoubling",
+                               "unseen",
+                               "substitution a b",
+                               "transposition a b",
+                               "insertion a",
+                               "deletion a"};
+  for (const char* name : names) {
+    for (const char* value :
+         {"1e300", "1000001", "-1", "inf", "nan", "1e999"}) {
+      ErrorModelOptions o;
+      const std::string line = std::string(name) + " = " + value + "\n";
+      try {
+        apply_settings_file("unseen = 9\n" + line, "weights.conf", &o);
+        ADD_FAILURE() << "accepted: " << line;
+      } catch (const BuildError& e) {
+        EXPECT_EQ(e.what(), "weights.conf:2: " + std::string(name) +
+                                ": expects a number from 0 to 1000000, got '" +
+                                value + "'");
+      }
+    }
+    for (double value : {0.0, kMaxWeightSetting}) {
+      // A trained model needs an 'unseen' weight above 0.
+      if (std::string(name) == "unseen" && value == 0) continue;
+      ErrorModelOptions o;
+      const std::string line =
+          std::string(name) + " = " + std::to_string(value) + "\n";
+      EXPECT_NO_THROW(apply_settings_file("unseen = 9\n" + line, "w", &o))
+          << line;
     }
   }
 }

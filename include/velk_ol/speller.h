@@ -244,12 +244,10 @@ struct VELK_OL_API CacheContainer {
   StringWeightVector single_symbol_results;
   // True until the first-step states are filled.
   bool unfilled;
-  // True once the result list a correction answers from is filled (the
-  // empty word's in entry 0, the one-symbol word's in the others);
-  // build_cache fills both lists. A correction of a longer word fills only
-  // the first-step states, and a word of no or one symbol its own list:
-  // held for every first symbol, both lists made the cache three times
-  // larger.
+  // True once the two result lists are filled. A correction of a longer
+  // word fills only the first-step states; the lists follow when a word of
+  // no or one symbol asks for them, or through build_cache (held for every
+  // first symbol, they made the cache three times larger).
   bool has_results;
   // True for an entry that is never filled: the states after its first
   // symbol are endless (a cycle that consumes no input and produces output
@@ -303,11 +301,11 @@ class VELK_OL_API Speller {
   std::unique_ptr<search::SpellerSearch> search_;
 
   // Bound on the memory of the first-symbol cache. An entry of the default
-  // English speller takes about 150 KiB, half of it for the result lists of
-  // the words of no or one symbol; past the bound further entries are not
-  // kept, and their words are searched from the start state, which costs
-  // time, not results.
-  static constexpr size_t kMaxCacheBytes = size_t(8) << 20;
+  // English speller takes about 45 KiB (some two thousand states in compact
+  // form), so the bound holds some ninety first symbols, more than the
+  // letters of both cases; past it further entries are not kept, and their
+  // words are searched from the start state, which costs time, not results.
+  static constexpr size_t kMaxCacheBytes = size_t(4) << 20;
 
   Speller(Transducer* mutator, Transducer* lexicon);
   VELK_OL_LOCAL ~Speller();

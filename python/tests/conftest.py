@@ -63,6 +63,32 @@ def spellers(tmp_path_factory):
     }
 
 
+# The word of the ambiguous speller: AMBIGUOUS_LENGTH letters "a", with
+# 2 ** AMBIGUOUS_LENGTH analyses.
+AMBIGUOUS_LENGTH = 12
+
+
+@pytest.fixture(scope="session")
+def ambiguous(tmp_path_factory):
+    """A speller whose one word, "a" * AMBIGUOUS_LENGTH, reads each "a" as
+    "a" (weight 0) or "b" (weight 1), so that its analyses are every string
+    of a and b of its length; one edit away from it words are corrected."""
+    directory = tmp_path_factory.mktemp("ambiguous")
+    att = directory / "lexicon.att"
+    with open(att, "w") as out:
+        for state in range(AMBIGUOUS_LENGTH):
+            out.write(f"{state}\t{state + 1}\ta\ta\t0\n"
+                      f"{state}\t{state + 1}\ta\tb\t1\n")
+        out.write(f"{AMBIGUOUS_LENGTH}\n")
+    velk_build("att", att, "-o", directory / "lexicon.velk")
+    velk_build("errmodel", "--alphabet", "a", "--edits", 1,
+               "-o", directory / "errmodel.velk")
+    velk_build("archive", "-o", directory / "ambiguous.zvelk",
+               "--acceptor", directory / "lexicon.velk",
+               "--errmodel", directory / "errmodel.velk")
+    return directory / "ambiguous.zvelk"
+
+
 # A word whose search in the heavy speller takes about a quarter of a second
 # (more under the sanitizers).
 HEAVY_WORD = "abcdeabcd"

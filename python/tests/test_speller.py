@@ -6,10 +6,12 @@ import math
 import os
 import pathlib
 import subprocess
+import warnings
 
 import pytest
 
 import velktrell
+from conftest import AMBIGUOUS_LENGTH
 
 
 # ---------------------------------------------------------------------------
@@ -141,6 +143,7 @@ def test_suggest_limits(spellers):
     assert speller.suggest("velc", limit=0) == []
     # A limit past what the search can hold is no limit at all.
     assert speller.suggest("velc", limit=2**32 + 1) == everything
+    assert speller.suggest("velc", limit=2**70) == everything
     assert speller.suggest("velc", limit=None, max_weight=best) == [
         s for s in everything if s[1] <= best]
     assert speller.suggest("velc", limit=None, max_weight=best / 2) == []
@@ -203,6 +206,82 @@ def test_suggest_analyses_ranks_by_analysis_weight(spellers):
         ("cat", "cat+N+Sg", 1.0), ("car", "car+N+Sg", 1.5),
         ("cat", "cat+V+Inf", 3.0)]
     assert speller.suggest_analyses("Cta")[0] == ("Cat", "cat+N+Sg", 1.0)
+
+
+# velk-speller's default --analysis-limit (kDefaultAnalysisLimit).
+DEFAULT_ANALYSIS_LIMIT = 1000
+AMBIGUOUS_WORD = "a" * AMBIGUOUS_LENGTH
+EVERY_ANALYSIS = 2 ** AMBIGUOUS_LENGTH
+
+
+def check_ambiguous(analyses, count):
+    """`count` distinct analyses of AMBIGUOUS_WORD, each weighing its b."""
+    assert len(analyses) == count
+    assert len(set(analyses)) == count
+    for analysis, weight in analyses:
+        assert len(analysis) == AMBIGUOUS_LENGTH
+        assert set(analysis) <= {"a", "b"}
+        assert weight == analysis.count("b")
+
+
+@pytest.mark.parametrize("raw", [False, True])
+@pytest.mark.parametrize("arguments,count,warns", [
+    ({}, DEFAULT_ANALYSIS_LIMIT, True),
+    ({"max_analyses": 10}, 10, True),
+    ({"max_analyses": EVERY_ANALYSIS - 1}, EVERY_ANALYSIS - 1, True),
+    ({"max_analyses": EVERY_ANALYSIS}, EVERY_ANALYSIS, False),
+    ({"max_analyses": None}, EVERY_ANALYSIS, False),
+    ({"max_analyses": 2 ** 70}, EVERY_ANALYSIS, False),
+    ({"max_analyses": 0}, 0, False),
+])
+def test_analyses_stop_at_the_bound_with_a_warning(ambiguous, raw, arguments,
+                                                   count, warns):
+    speller = velktrell.Speller(ambiguous, raw=raw)
+    misspelling = AMBIGUOUS_WORD + "a"
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        check_ambiguous(speller.analyse(AMBIGUOUS_WORD, **arguments), count)
+        suggested = speller.suggest_analyses(misspelling, **arguments)
+    assert {word for word, _, _ in suggested} <= {AMBIGUOUS_WORD}
+    check_ambiguous([(a, w) for _, a, w in suggested], count)
+    messages = [str(w.message) for w in caught
+                if issubclass(w.category, velktrell.AnalysisLimitWarning)]
+    assert len(caught) == len(messages)
+    if warns:
+        bound = arguments.get("max_analyses", DEFAULT_ANALYSIS_LIMIT)
+        assert messages == [
+            f"{AMBIGUOUS_WORD}: more than {bound} analyses; {bound} of them "
+            "are returned (max_analyses=None lifts the bound)",
+            f"{misspelling}: a suggestion has more than {bound} analyses; "
+            f"{bound} of each are returned (max_analyses=None lifts the "
+            "bound)"]
+    else:
+        assert messages == []
+
+
+def test_the_analysis_bound_warning_can_be_an_error(ambiguous):
+    speller = velktrell.Speller(ambiguous)
+    assert issubclass(velktrell.AnalysisLimitWarning, UserWarning)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", velktrell.AnalysisLimitWarning)
+        with pytest.raises(velktrell.AnalysisLimitWarning):
+            speller.analyse(AMBIGUOUS_WORD, max_analyses=5)
+        # The speller is still usable.
+        assert len(speller.analyse(AMBIGUOUS_WORD, max_analyses=None)) == \
+            EVERY_ANALYSIS
+
+
+@pytest.mark.parametrize("value,error", [
+    (-1, ValueError),
+    (1.5, TypeError),
+    ("3", TypeError),
+])
+def test_analyses_refuse_bad_bounds(ambiguous, value, error):
+    speller = velktrell.Speller(ambiguous)
+    with pytest.raises(error):
+        speller.analyse(AMBIGUOUS_WORD, max_analyses=value)
+    with pytest.raises(error):
+        speller.suggest_analyses(AMBIGUOUS_WORD, max_analyses=value)
 
 
 def test_suggest_analyses_on_the_default_english_speller(en_us):

@@ -1,6 +1,6 @@
-// search-core.cc: the search core (see search-core.h): the table readers'
-// setup, the expansion steps, the one search loop with its task policies,
-// the copy walk, and the first-symbol cache fill.
+// search-core.cc: the search core (see search-core.h): the expansion
+// steps, the one search loop with its task policies, the copy walk, the
+// first-symbol cache fill, the entry points and the one-step operations.
 //
 // Weights are summed in path order: an error-model transition's weight is
 // added before the lexicon transition it feeds, ((w + mutator) + lexicon),
@@ -21,38 +21,7 @@ namespace velk_ol {
 namespace search {
 
 // ---------------------------------------------------------------------------
-// Readers and small stores.
-
-TableReader::TableReader(Transducer& t, bool scan_for_epsilons) {
-  const IndexTable& index = t.get_index_table();
-  const TransitionTable& transitions = t.get_transition_table();
-  index_ = index.raw_bytes();
-  index_size_ = index.record_count();
-  transitions_ = transitions.raw_bytes();
-  transition_size_ = transitions.record_count();
-  const OperationMap* ops = t.get_operations();
-  if (!ops->empty()) {
-    operations_.resize(size_t(ops->rbegin()->first) + 1);
-    for (const auto& entry : *ops) operations_[entry.first] = entry.second;
-  }
-  if (scan_for_epsilons) {
-    any_epsilons_ = false;
-    for (TableIndex r = 0; r < transition_size_ && !any_epsilons_; ++r) {
-      any_epsilons_ = is_epsilon_or_flag(r);
-    }
-  }
-}
-
-void FlagStore::reset(size_t width) {
-  width_ = width;
-  values_.assign(width, 0);
-}
-
-uint32_t FlagStore::add(const short* values) {
-  const uint32_t id = uint32_t(values_.size() / (width_ ? width_ : 1));
-  values_.insert(values_.end(), values, values + width_);
-  return id;
-}
+// Cache entries, working memory and results.
 
 size_t CachedFirstStep::bytes() const {
   return sizeof(*this) + records.capacity() * sizeof(PathRecord) +
@@ -63,15 +32,32 @@ size_t CachedFirstStep::bytes() const {
          copy_states.capacity() * sizeof(TableIndex);
 }
 
+namespace {
+
+// Releases a working vector that a search far larger than usual left large.
+template <class T>
+void release_if_above(std::vector<T>& v, size_t kept_elements) {
+  if (v.capacity() > kept_elements) std::vector<T>().swap(v);
+}
+
+}  // namespace
+
 void Scratch::trim() {
   // A search far larger than usual (a hostile file, a search without
-  // limits) should not keep its memory for the rest of the speller's life.
-  const size_t kKeptRecords = size_t(1) << 16;
-  if (records.capacity() > kKeptRecords) {
-    std::vector<PathRecord>().swap(records);
-    std::vector<uint32_t>().swap(record_flags);
-    std::vector<uint32_t>().swap(stack);
-    std::vector<WalkEntry>().swap(walk);
+  // limits) should not keep its memory for the rest of the speller's life;
+  // an ordinary correction of the default English speller stays far below
+  // (some two thousand records, six thousand walks).
+  const size_t kKept = size_t(1) << 16;
+  release_if_above(records, kKept);
+  release_if_above(record_flags, kKept);
+  release_if_above(stack, kKept);
+  release_if_above(walk, kKept);
+  release_if_above(walk_origins, kKept);
+  release_if_above(record_hash, kKept);
+  release_if_above(copy_seeds, kKept);
+  release_if_above(copy_seed_flags, kKept);
+  release_if_above(copy_seed_slots, 2 * kKept);
+  if (flags.bytes() > kKept * sizeof(short)) {
     flags.reset(flags.width());
     flags.shrink();
   }
@@ -112,269 +98,6 @@ void record_correction(Speller& s, std::map<std::string, float>& corrections,
   }
   if (w < s.best_weight) s.best_weight = w;
   s.adjust_weight_limits(nbest, beam);
-}
-
-// ---------------------------------------------------------------------------
-// Copy states.
-
-void CopyStates::reset(const TableReader* mutator, size_t index_records,
-                       size_t transition_records, SymbolId symbols,
-                       SymbolId identity, SymbolId unknown) {
-  mutator_ = mutator;
-  index_.clear();
-  transition_.clear();
-  symbols_ = symbols;
-  identity_ = identity;
-  unknown_ = unknown;
-  if (mutator == nullptr ||
-      index_records + transition_records > kMaxClassifiedRecords) {
-    return;
-  }
-  index_.assign(index_records, kUnknown);
-  transition_.assign(transition_records, kUnknown);
-}
-
-// True when the run at r, on symbol s, is the one transition s:s back to p
-// (identity:identity for the identity symbol).
-bool CopyStates::copies_to_itself(TableIndex p, TableIndex r,
-                                  SymbolId s) const {
-  const TableReader& m = *mutator_;
-  return m.input(r) == s && m.output(r) == s && m.target(r) == p &&
-         m.input(r + 1) != s;
-}
-
-uint8_t CopyStates::classify(TableIndex p) const {
-  const TableReader& m = *mutator_;
-  const SymbolId only = m.only_label(p);
-  if (p + 1 >= kTransitionBase) {
-    // The transitions start in the transition table: one label at most.
-    if (only == NO_SYMBOL) return kCopy;  // no transitions at all
-    if (only == 0 || only == unknown_) return kOther;
-    return copies_to_itself(p, m.first_on(p, only), only) ? kCopy : kOther;
-  }
-  if (m.first_on(p, 0) != kNoRun) return kOther;
-  if (unknown_ != NO_SYMBOL && m.first_on(p, unknown_) != kNoRun) {
-    return kOther;
-  }
-  for (SymbolId s = 1; s < symbols_; ++s) {
-    const TableIndex r = m.first_on(p, s);
-    if (r != kNoRun && !copies_to_itself(p, r, s)) return kOther;
-  }
-  return kCopy;
-}
-
-// ---------------------------------------------------------------------------
-// Run groups.
-
-void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols) {
-  slot_.assign(transition_records, kNotBuilt);
-  groups_.clear();
-  records_.clear();
-  label_offsets_.clear();
-  symbols_ = lexicon_symbols;
-}
-
-const RunGroups* RunIndex::groups(const TableReader& mutator,
-                                  const SymbolNumberVector& translator,
-                                  SymbolId mutator_identity, TableIndex r0,
-                                  SymbolId read) {
-  if (r0 >= slot_.size()) return nullptr;
-  uint32_t& slot = slot_[r0];
-  if (slot == kUngrouped) return nullptr;
-  if (slot != kNotBuilt) return &groups_[slot - 1];
-  slot = kUngrouped;
-  if (symbols_ < 2 || symbols_ > kMaxGroupedSymbols) return nullptr;
-  TableIndex end = r0;
-  while (mutator.input(end) == read) ++end;
-  const uint32_t count = end - r0;
-  if (count < kMinGroupedRun || count > 0xFFFF) return nullptr;
-  if (bytes() + count * sizeof(uint32_t) + symbols_ * sizeof(uint16_t) >
-      kMaxBytes) {
-    return nullptr;
-  }
-  // Outputs beyond the translation table may gain a translation later, when
-  // the alphabets grow: such a run is always walked as it is.
-  const bool echo = read == mutator_identity && read != NO_SYMBOL;
-  std::vector<uint32_t> deletions, direct;
-  std::vector<std::vector<uint32_t>> by_label(symbols_);
-  for (TableIndex r = r0; r < end; ++r) {
-    const SymbolId o = mutator.output(r);
-    if (o == 0) {
-      deletions.push_back(r);
-      continue;
-    }
-    if (o >= translator.size()) return nullptr;
-    const SymbolId y = translator[o];
-    if ((echo && o == mutator_identity) || y == 0 || y >= symbols_) {
-      direct.push_back(r);  // NO_SYMBOL is at or above symbols_ too
-    } else {
-      by_label[y].push_back(r);
-    }
-  }
-  RunGroups g;
-  g.begin = uint32_t(records_.size());
-  g.deletions = uint16_t(deletions.size());
-  g.direct = uint16_t(direct.size());
-  g.labels_begin = uint32_t(label_offsets_.size());
-  records_.insert(records_.end(), deletions.begin(), deletions.end());
-  records_.insert(records_.end(), direct.begin(), direct.end());
-  uint16_t offset = 0;
-  label_offsets_.push_back(0);
-  bool first = true;
-  for (SymbolId y = 1; y < symbols_; ++y) {
-    for (uint32_t r : by_label[y]) {
-      const TableIndex target = mutator.target(r);
-      if (first) g.labelled_target = target;
-      if (target != g.labelled_target) g.labelled_target = NO_POSITION;
-      first = false;
-    }
-    records_.insert(records_.end(), by_label[y].begin(), by_label[y].end());
-    offset = uint16_t(offset + by_label[y].size());
-    label_offsets_.push_back(offset);
-  }
-  groups_.push_back(g);
-  slot = uint32_t(groups_.size());
-  return &groups_.back();
-}
-
-// ---------------------------------------------------------------------------
-// State summaries.
-
-void StateSummaries::reset(const TableReader* lexicon, SymbolId symbols,
-                           size_t max_bytes) {
-  lexicon_ = lexicon;
-  symbols_ = symbols;
-  max_bytes_ = max_bytes;
-  slots_.assign(64, Slot{NO_POSITION, 0, 0});
-  used_ = 0;
-  labels_.clear();
-}
-
-const StateSummaries::Label* StateSummaries::find(TableIndex p,
-                                                  uint32_t* count) {
-  auto probe = [&]() {
-    const size_t mask = slots_.size() - 1;
-    size_t at = (size_t(p) * 0x9E3779B1u) & mask;
-    while (slots_[at].state != NO_POSITION && slots_[at].state != p) {
-      at = (at + 1) & mask;
-    }
-    return &slots_[at];
-  };
-  Slot* slot = probe();
-  if (slot->state == NO_POSITION) {
-    if (labels_.size() * sizeof(Label) + slots_.size() * sizeof(Slot) >
-        max_bytes_) {
-      // Full: start over.
-      slots_.assign(slots_.size(), Slot{NO_POSITION, 0, 0});
-      labels_.clear();
-      used_ = 0;
-      slot = probe();
-    } else if ((used_ + 1) * 2 > slots_.size()) {
-      std::vector<Slot> old;
-      old.swap(slots_);
-      slots_.assign(old.size() * 2, Slot{NO_POSITION, 0, 0});
-      const size_t mask = slots_.size() - 1;
-      for (const Slot& o : old) {
-        if (o.state == NO_POSITION) continue;
-        size_t to = (size_t(o.state) * 0x9E3779B1u) & mask;
-        while (slots_[to].state != NO_POSITION) to = (to + 1) & mask;
-        slots_[to] = o;
-      }
-      slot = probe();
-    }
-    build(p, slot);
-    ++used_;
-  }
-  *count = slot->count;
-  return labels_.data() + slot->first;
-}
-
-void StateSummaries::build(TableIndex p, Slot* slot) {
-  const TableReader& lex = *lexicon_;
-  slot->state = p;
-  slot->first = uint32_t(labels_.size());
-  auto add_label = [&](SymbolId y) {
-    Label label{y, 0, 0, lex.first_on(p, y), {0, 0}};
-    for (TableIndex r = label.run; lex.input(r) == y; ++r) {
-      add_state(lex.target(r), &label);
-    }
-    labels_.push_back(label);
-  };
-  if (p + 1 >= kTransitionBase) {
-    const SymbolId only = lex.only_label(p);
-    if (only > 0 && only < symbols_) add_label(only);
-  } else {
-    for (SymbolId y = 1; y < symbols_; ++y) {
-      if (lex.index_input(p + 1 + y) == y) add_label(y);
-    }
-  }
-  slot->count = uint32_t(labels_.size() - slot->first);
-}
-
-// Adds what state q can do next to the summary of a label leading to it.
-void StateSummaries::add_state(TableIndex q, Label* label) const {
-  const TableReader& lex = *lexicon_;
-  if (lex.first_epsilon_or_flag(q) != kNoRun) label->flags |= kEpsilons;
-  if (lex.is_final(q)) label->flags |= kFinal;
-  auto set = [&](SymbolId z) { label->mask[(z >> 6) & 1] |= 1ull << (z & 63); };
-  if (q + 1 >= kTransitionBase) {
-    const SymbolId only = lex.only_label(q);
-    if (only != NO_SYMBOL) set(only);
-    return;
-  }
-  for (SymbolId z = 1; z < symbols_; ++z) {
-    if (lex.index_input(q + 1 + z) == z) set(z);
-  }
-}
-
-SpellerSearch::SpellerSearch(Speller& s)
-    : lexicon(*s.lexicon, true),
-      lexicon_symbols(s.lexicon->get_alphabet()->get_orig_symbol_count()) {
-  if (s.mutator != nullptr) {
-    mutator = TableReader(*s.mutator, true);
-    mutator_symbols = s.mutator->get_alphabet()->get_orig_symbol_count();
-    copy_states.reset(&mutator, s.mutator->get_index_table().record_count(),
-                      s.mutator->get_transition_table().record_count(),
-                      mutator_symbols, s.mutator->get_identity(),
-                      s.mutator->get_unknown());
-    runs.reset(s.mutator->get_transition_table().record_count(),
-               lexicon_symbols);
-    summaries.reset(&lexicon, lexicon_symbols);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Flag diacritics.
-
-bool flag_compatible(const FlagDiacriticOperation& op, short* values,
-                     size_t width) {
-  const SymbolId feature = op.Feature();
-  if (feature >= width) return false;  // covers NO_SYMBOL, a non-flag
-  const short value = op.Value();
-  short& current = values[feature];
-  switch (op.Operation()) {
-    case PositiveSet:
-      current = value;
-      return true;
-    case NegativeSet:
-      current = short(-value);
-      return true;
-    case Require:
-      return value == 0 ? current != 0 : current == value;
-    case Disallow:
-      return value == 0 ? current == 0 : current != value;
-    case Clear:
-      current = 0;
-      return true;
-    case Unify:
-      if (current == 0 || current == value ||
-          (current < 0 && -current != value)) {
-        current = value;
-        return true;
-      }
-      return false;
-  }
-  return false;  // an operator number outside the enumeration
 }
 
 // ---------------------------------------------------------------------------
@@ -430,6 +153,7 @@ class Expander {
   short* flag_work = nullptr;           // flag_width values
   RunIndex* runs = nullptr;             // null: runs are never grouped
   StateSummaries* summaries = nullptr;  // the lexicon's, for grouped runs
+  CopyStates* copy_states = nullptr;    // the error model's, for grouped runs
 
   bool under(float w) const { return limit == nullptr || w <= *limit; }
 
@@ -577,7 +301,7 @@ class Expander {
     const SymbolId echoed = echo ? translate((*input)[f.input_index]) : 0;
     if (grouped && runs != nullptr && translator != nullptr) {
       const RunGroups* g =
-          runs->groups(*mut, *translator, mut_identity, r0, read);
+          runs->groups(*mut, *translator, mut_identity, copy_states, r0, read);
       if (g != nullptr) {
         grouped_run(f, *g, next_input, echo, echoed, emit);
         return;
@@ -614,21 +338,18 @@ class Expander {
     if (summaries != nullptr) {
       uint32_t count;
       const StateSummaries::Label* labels = summaries->find(f.lexicon, &count);
-      if (g.labelled_target != NO_POSITION &&
-          emit.copy_walks(g.labelled_target, next_input)) {
-        // Every labelled transition goes into one copy state: only the
-        // labels whose states can take the next step need looking at.
-        for (uint32_t k = 0; k < count; ++k) {
-          if (emit.copy_walk_goes_on(labels[k], next_input)) {
-            copy_edits(f, g, labels[k].label, labels[k].run, next_input,
-                       g.labelled_target, emit);
-          }
-        }
-        return;
-      }
       for (uint32_t k = 0; k < count; ++k) {
-        labelled(f, g, labels[k].label, labels[k].run, next_input, emit,
-                 &labels[k]);
+        const StateSummaries::Label& label = labels[k];
+        uint32_t copies, others, end;
+        runs->label_ranges(g, label.label, &copies, &others, &end);
+        // Edits into a copy state whose lexicon states cannot take the next
+        // step are dropped unread.
+        if (copies != others && !emit.copy_walk_goes_on(label, next_input)) {
+          copies = others;
+        }
+        if (copies == end) continue;
+        label_edits(f, label.label, label.run, next_input, copies, others, end,
+                    emit);
       }
       return;
     }
@@ -652,16 +373,24 @@ class Expander {
     }
   }
 
-  // The run's transitions that write lexicon symbol y, all into copy state
-  // m, each with the lexicon run at rl: into copy walks.
+  // The run's transitions that write lexicon symbol y, at positions [from,
+  // to) of its records, those into a copy state before `others`, each with
+  // the lexicon run on y at rl.
   template <class Emit>
-  void copy_edits(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
-                  uint32_t next_input, TableIndex m, Emit& emit) const {
-    uint32_t from, to;
-    runs->label_range(g, y, &from, &to);
-    const uint32_t* all = runs->records(g) - g.begin;
+  void label_edits(const From& f, SymbolId y, TableIndex rl,
+                   uint32_t next_input, uint32_t from, uint32_t others,
+                   uint32_t to, Emit& emit) const {
+    const uint32_t* all = runs->records();
     for (uint32_t k = from; k < to; ++k) {
-      const float w1 = f.weight + mut->weight(all[k]);
+      const TableIndex r = all[k];
+      const TableIndex m = mut->target(r);
+      const float w1 = f.weight + mut->weight(r);
+      if (k >= others || !emit.copy_walks(m, next_input)) {
+        lexicon_run(f, rl, y, y, m, next_input, w1, emit);
+        continue;
+      }
+      // Straight into a copy walk: the correction's common case of an edit
+      // that uses up the error model's last one.
       for (TableIndex q = rl; lex->input(q) == y; ++q) {
         const float w = w1 + lex->weight(q);
         if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
@@ -673,33 +402,10 @@ class Expander {
   // run at rl.
   template <class Emit>
   void labelled(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
-                uint32_t next_input, Emit& emit,
-                const StateSummaries::Label* summary = nullptr) const {
-    uint32_t from, to;
-    runs->label_range(g, y, &from, &to);
-    if (from == to) return;
-    // The summary may tell that no state reached can take the next step:
-    // edits into a copy state are then dropped unread.
-    const bool goes_on =
-        summary == nullptr || emit.copy_walk_goes_on(*summary, next_input);
-    const uint32_t* all = runs->records(g) - g.begin;
-    for (uint32_t k = from; k < to; ++k) {
-      const TableIndex r = all[k];
-      const TableIndex m = mut->target(r);
-      if (!emit.copy_walks(m, next_input)) {
-        lexicon_run(f, rl, y, y, m, next_input, f.weight + mut->weight(r),
-                    emit);
-        continue;
-      }
-      if (!goes_on) continue;
-      // Straight into a copy walk: the correction's common case of an edit
-      // that uses up the error model's last one.
-      const float w1 = f.weight + mut->weight(r);
-      for (TableIndex q = rl; lex->input(q) == y; ++q) {
-        const float w = w1 + lex->weight(q);
-        if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
-      }
-    }
+                uint32_t next_input, Emit& emit) const {
+    uint32_t copies, others, end;
+    runs->label_ranges(g, y, &copies, &others, &end);
+    label_edits(f, y, rl, next_input, copies, others, end, emit);
   }
 };
 
@@ -788,12 +494,7 @@ class Search {
     for (SymbolId m : *ex_.input) sc_.lexicon_input.push_back(ex_.translate(m));
     if constexpr (T == Task::kCorrect) {
       seeds_left_ = seeds_ != nullptr ? uint32_t(seeds_->size()) : 0;
-      if (entry != nullptr) {
-        copy_seeds_ = copy_seeds_for_word();
-        copy_left_ =
-            uint32_t(copy_seeds_ != nullptr ? copy_seeds_->size()
-                                            : entry->copy_seeds.size());
-      }
+      copy_left_ = entry != nullptr ? uint32_t(entry->copy_seeds.size()) : 0;
       run_windowed();
     } else {
       seeds_left_ = seeds_ != nullptr ? uint32_t(seeds_->size()) : 0;
@@ -826,42 +527,6 @@ class Search {
       return true;
     }
     return false;
-  }
-
-  // The cache entry's copy seeds that the word needs: those whose lexicon
-  // state can read the word's second symbol (the lexicon alone reads the
-  // rest of the word from there). Kept per first and second symbol while
-  // the cache has room. Null: all of them.
-  const std::vector<uint16_t>* copy_seeds_for_word() {
-    const std::vector<CopySeed>& all = entry->copy_seeds;
-    if (input_has_runtime_symbols_ || n_ < 2 || all.size() > 65536) {
-      return nullptr;
-    }
-    const SymbolId t = sc_.lexicon_input[1];
-    const uint32_t key = uint32_t((*ex_.input)[0]) << 16 | t;
-    auto found = space->seeds_by_second.find(key);
-    if (found != space->seeds_by_second.end()) return &found->second;
-    std::vector<uint16_t>& out = sc_.seed_list;
-    out.clear();
-    const TableReader& lex = *ex_.lex;
-    const size_t kAhead = 16;
-    for (size_t k = 0; k < all.size(); ++k) {
-      if (k + kAhead < all.size()) {
-        lex.prefetch(all[k + kAhead].lexicon, t, false);
-      }
-      const TableIndex l = all[k].lexicon;
-      const bool reads = lex.first_on(l, t) != kNoRun ||
-                         (t >= ex_.lex_symbols &&
-                          (lex.first_on(l, ex_.lex_unknown) != kNoRun ||
-                           lex.first_on(l, ex_.lex_identity) != kNoRun));
-      if (reads) out.push_back(uint16_t(k));
-    }
-    const size_t bytes = out.size() * sizeof(uint16_t) + 64;
-    if (space->cache_bytes + bytes > Speller::kMaxCacheBytes) return &out;
-    space->cache_bytes += bytes;
-    std::vector<uint16_t>& kept = space->seeds_by_second[key];
-    kept.assign(out.begin(), out.end());
-    return &kept;
   }
 
   // Starts the walk of copy seed k of the entry.
@@ -916,9 +581,7 @@ class Search {
           for (size_t started = 0; started < kWalkAhead && copy_left_ > 0;
                ++started) {
             if (step_budget_spent()) break;
-            --copy_left_;
-            start_copy_seed(copy_seeds_ != nullptr ? (*copy_seeds_)[copy_left_]
-                                                   : copy_left_);
+            start_copy_seed(--copy_left_);
           }
           walk_queue(kWalkAhead);
           continue;
@@ -1049,13 +712,8 @@ class Search {
         if (halted) return;
       }
       if (T == Task::kFill) {
-        if (speller->mutator->is_final(node.mutator) &&
-            speller->lexicon->is_final(node.lexicon)) {
-          const float w = (node.weight + ex_.lex->final_weight(node.lexicon)) +
-                          ex_.mut->final_weight(node.mutator);
-          keep_lowest(node.input_index == 0 ? *results : *one_consumed,
-                      text_of(ref, 0, n_), w, nullptr);
-        }
+        fill_result(ref, 0, node.mutator, node.lexicon, node.input_index,
+                    node.weight);
         if (node.input_index == 1) {
           seeds_out->push_back(ref);
         } else if (n_ > 0 && node.input_index == 0) {
@@ -1125,6 +783,8 @@ class Search {
   // input_index, can take its first step.
   bool walk_goes_on(const StateSummaries::Label& label,
                     uint32_t input_index) const {
+    // Only a correction walks: any other search keeps every child.
+    if constexpr (T != Task::kCorrect) return true;
     if (input_index == n_) return StateSummaries::may_go_on(label, 0, true);
     const SymbolId t = sc_.lexicon_input[input_index];
     if (t == NO_SYMBOL) return false;
@@ -1562,7 +1222,6 @@ class Search {
   unsigned long long pushes_ = 0;
   const std::vector<uint32_t>* seeds_ = nullptr;
   uint32_t seeds_left_ = 0;
-  const std::vector<uint16_t>* copy_seeds_ = nullptr;  // null: all
   uint32_t copy_left_ = 0;
 };
 
@@ -1585,6 +1244,7 @@ Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
     ex.mut_unknown = s.mutator->get_unknown();
     ex.runs = &ss.runs;
     ex.summaries = &ss.summaries;
+    ex.copy_states = &ss.copy_states;
   }
   ex.flag_width = s.get_state_size();
   ss.scratch.flag_work.assign(ex.flag_width + 1, 0);

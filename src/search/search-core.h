@@ -13,6 +13,14 @@
 // part, which symbols a path collects, what a final state does, which limit
 // applies and how a revisited configuration is treated (search-core.cc).
 //
+// The correction does most of its work in two places, each with a shortcut.
+// Once the error model is in a copy state (CopyStates; an edit model whose
+// edits are used up), the rest of the word is read by the lexicon alone: a
+// copy walk, which makes no records and keeps its table reads in flight in
+// a queue. Edit states expand their large runs (RunIndex) from the labels of
+// the lexicon state (StateSummaries), and an edit into a copy state whose
+// next step the lexicon cannot take is dropped unread.
+//
 // Termination. A configuration is the input position, both states and the
 // flag state. A step that consumes no input and returns to a configuration
 // that the path stood on since it last consumed input (a cycle) is dropped
@@ -23,11 +31,15 @@
 // unguarded search would either prune this path or never end). A cycle that
 // collects symbols and raises the weight is followed: under a weight limit
 // it ends where the limit does. Searches whose limit can never fall below
-// the greatest finite float (lookup, check, analysis, a correction without
-// any limit) drop every such cycle whose weight stays below 2^103: adding
+// the greatest finite float (check, analysis, a correction without any
+// limit) drop every such cycle whose weight stays below 2^103: adding
 // weights below that to any finite weight never reaches infinity, so the
-// unguarded search would run around the cycle forever. Every search is also
-// bounded by kMaxSearchRecords.
+// unguarded search would run around the cycle forever; lookup, which prunes
+// nothing, drops every cycle. The first-symbol cache's filling search has no
+// limit: when it meets a cycle that collects symbols and raises the weight,
+// the states after the first symbol are endless, and it gives up (the entry
+// stays uncached; the correction then searches from the start state under
+// its own limits). Every search is also bounded by kMaxSearchRecords.
 #ifndef VELK_SEARCH_SEARCH_CORE_H
 #define VELK_SEARCH_SEARCH_CORE_H
 
@@ -35,9 +47,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "search-caches.h"
 #include "table-reader.h"
 #include "velk_ol/speller.h"
 
@@ -48,8 +60,8 @@ namespace search {
 // reaches it stops as if its time had run out and returns what it has
 // found. It only guards against transducers whose searches have no useful
 // end (exponentially many paths, or cycles that produce output under no
-// limit); the default English speller creates at most a few ten thousand
-// records per word. 2^22 records are 96 MiB.
+// limit); the default English speller creates at most some two thousand
+// records per word, with or without limits. 2^22 records are 96 MiB.
 const uint32_t kMaxSearchRecords = 1u << 22;
 
 // No parent: a start node.
@@ -72,21 +84,6 @@ struct PathRecord {
   uint16_t link_only;    // 1: holds a symbol of a path only, never expanded
 };
 static_assert(sizeof(PathRecord) == 24, "path records are meant to be small");
-
-// Flag states of one search, numbered from 0 (every feature unset).
-class FlagStore {
- public:
-  void reset(size_t width);
-  uint32_t add(const short* values);
-  const short* get(uint32_t id) const { return values_.data() + id * width_; }
-  size_t width() const { return width_; }
-  size_t bytes() const { return values_.capacity() * sizeof(short); }
-  void shrink() { values_.shrink_to_fit(); }
-
- private:
-  size_t width_ = 0;
-  std::vector<short> values_;
-};
 
 // A first-step state in a copy state of the error model at a lexicon state
 // without epsilon or flag transitions: all a correction does with it is walk
@@ -149,7 +146,6 @@ struct Scratch {
   std::vector<WalkOrigin> walk_origins;
   std::vector<float> copy_weights;  // copy tables, one weight per position
   std::vector<std::pair<TableIndex, uint32_t>> copy_tables;  // state, start
-  std::vector<uint16_t> seed_list;  // copy seeds worth walking
   // The filling search's own: a hash of each record's output, the copy
   // seeds found and a table that finds equal ones.
   std::vector<uint64_t> record_hash;
@@ -168,168 +164,6 @@ struct Scratch {
   void trim();
 };
 
-// Error-model states that only copy their input to themselves: no
-// epsilons, one transition per input symbol that writes the symbol it reads
-// and stays, the identity symbol written for itself, no unknown symbol. An
-// edit-distance model is in such a state once its edits are used up. The
-// correction walks the lexicon from such states with the rest of the word,
-// without creating path records. Classified lazily, one byte per table
-// record; error models of more than kMaxClassifiedRecords records are not
-// classified (every state is searched in full).
-class CopyStates {
- public:
-  static constexpr size_t kMaxClassifiedRecords = size_t(1) << 24;
-  void reset(const TableReader* mutator, size_t index_records,
-             size_t transition_records, SymbolId symbols, SymbolId identity,
-             SymbolId unknown);
-  bool is_copy_state(TableIndex p) {
-    uint8_t* slot = slot_of(p);
-    if (slot == nullptr) return false;
-    if (*slot == kUnknown) *slot = classify(p);
-    return *slot == kCopy;
-  }
-  size_t bytes() const { return index_.capacity() + transition_.capacity(); }
-
- private:
-  enum : uint8_t { kUnknown, kCopy, kOther };
-  uint8_t* slot_of(TableIndex p) {
-    if (p < kTransitionBase) return p < index_.size() ? &index_[p] : nullptr;
-    p -= kTransitionBase;
-    return p < transition_.size() ? &transition_[p] : nullptr;
-  }
-  uint8_t classify(TableIndex p) const;
-  bool copies_to_itself(TableIndex p, TableIndex r, SymbolId s) const;
-
-  const TableReader* mutator_ = nullptr;
-  std::vector<uint8_t> index_;
-  std::vector<uint8_t> transition_;
-  SymbolId symbols_ = 0;
-  SymbolId identity_ = NO_SYMBOL;
-  SymbolId unknown_ = NO_SYMBOL;
-};
-
-// An error-model run with many transitions, regrouped by the lexicon symbol
-// each transition writes, so that an edit state can be expanded from the
-// lexicon state's labels instead of trying every transition of the run.
-struct RunGroups {
-  uint32_t begin = 0;         // into RunIndex::records_
-  uint16_t deletions = 0;     // transitions writing epsilon, first
-  uint16_t direct = 0;        // then those fed one by one (see RunIndex)
-  uint32_t labels_begin = 0;  // into RunIndex::label_offsets_
-  // The state every transition grouped by label goes to, when they all go
-  // to one (an edit model's edits go to the state of one more edit).
-  TableIndex labelled_target = NO_POSITION;
-};
-
-// Lazily built groups of the error model's large runs, by first record.
-class RunIndex {
- public:
-  // Runs of fewer transitions are walked as they are.
-  static constexpr uint32_t kMinGroupedRun = 8;
-  // Lexicons of more input symbols are not grouped for (the table per run
-  // has one entry per lexicon symbol).
-  static constexpr SymbolId kMaxGroupedSymbols = 1024;
-  // Bound on the memory the groups take; past it runs are walked as they
-  // are.
-  static constexpr size_t kMaxBytes = size_t(4) << 20;
-
-  void reset(size_t transition_records, SymbolId lexicon_symbols);
-  // Groups of the run that starts at record r0 (reading symbol `read`);
-  // null when the run is walked as it is.
-  const RunGroups* groups(const TableReader& mutator,
-                          const SymbolNumberVector& translator,
-                          SymbolId mutator_identity, TableIndex r0,
-                          SymbolId read);
-  const uint32_t* records(const RunGroups& g) const {
-    return records_.data() + g.begin;
-  }
-  // Transitions of the run that write lexicon symbol y (1 <= y < symbols).
-  void label_range(const RunGroups& g, SymbolId y, uint32_t* from,
-                   uint32_t* to) const {
-    const uint16_t* offsets = label_offsets_.data() + g.labels_begin;
-    *from = g.begin + g.deletions + g.direct + offsets[y - 1];
-    *to = g.begin + g.deletions + g.direct + offsets[y];
-  }
-  SymbolId symbols() const { return symbols_; }
-  size_t bytes() const {
-    return slot_.capacity() * sizeof(uint32_t) +
-           groups_.capacity() * sizeof(RunGroups) +
-           records_.capacity() * sizeof(uint32_t) +
-           label_offsets_.capacity() * sizeof(uint16_t);
-  }
-
- private:
-  static constexpr uint32_t kNotBuilt = 0;
-  static constexpr uint32_t kUngrouped = 0xFFFFFFFFu;
-  std::vector<uint32_t> slot_;  // per record: group number + 1, or a mark
-  std::vector<RunGroups> groups_;
-  std::vector<uint32_t> records_;
-  std::vector<uint16_t> label_offsets_;
-  SymbolId symbols_ = 0;
-};
-
-// Summaries of lexicon states that the correction expands by their labels:
-// each label with its run and what the states it leads to can read next, so
-// that an edit whose next step the lexicon cannot take is dropped without
-// reading the state it leads to. The correction expands the same few
-// thousand states over and over (the default English speller: over 90% of
-// its edit expansions find their state here with a few thousand kept), so
-// the summaries are kept, up to kMaxBytes, and dropped all at once when
-// full.
-class StateSummaries {
- public:
-  static constexpr size_t kMaxBytes = size_t(256) << 10;
-
-  enum : uint8_t {
-    kEpsilons = 1,  // some state reached has epsilon or flag transitions
-    kFinal = 2,     // some state reached is final
-  };
-  struct Label {
-    SymbolId label;
-    uint8_t flags;
-    uint8_t unused;
-    TableIndex run;    // the first record of the run on `label`
-    uint64_t mask[2];  // bit z % 128 for every label z of the states
-                       // reached (below the lexicon's symbol count)
-  };
-  static_assert(sizeof(Label) == 24, "summaries are meant to be small");
-
-  // `max_bytes` bounds the memory the summaries take (kMaxBytes unless a
-  // test wants to see them dropped).
-  void reset(const TableReader* lexicon, SymbolId symbols,
-             size_t max_bytes = kMaxBytes);
-  // The labels of lexicon state p; *count receives their number. Valid
-  // until the next call.
-  const Label* find(TableIndex p, uint32_t* count);
-  size_t bytes() const {
-    return slots_.capacity() * sizeof(Slot) +
-           labels_.capacity() * sizeof(Label);
-  }
-  // Whether a state reached through `label` can take input symbol t
-  // (lexicon number, below the symbol count) next, or be final when `end`.
-  static bool may_go_on(const Label& label, SymbolId t, bool end) {
-    if (label.flags & kEpsilons) return true;
-    if (end) return (label.flags & kFinal) != 0;
-    return (label.mask[(t >> 6) & 1] >> (t & 63)) & 1;
-  }
-
- private:
-  struct Slot {
-    TableIndex state;
-    uint32_t first;
-    uint32_t count;
-  };
-  void build(TableIndex p, Slot* slot);
-  void add_state(TableIndex q, Label* label) const;
-
-  const TableReader* lexicon_ = nullptr;
-  SymbolId symbols_ = 0;
-  size_t max_bytes_ = kMaxBytes;
-  std::vector<Slot> slots_;  // open addressing, state NO_POSITION: empty
-  size_t used_ = 0;
-  std::vector<Label> labels_;
-};
-
 // What a speller's searches keep between calls: readers over both
 // transducers' tables, the copy-state classification, the run groups, and
 // the working memory.
@@ -343,12 +177,6 @@ struct SpellerSearch {
   StateSummaries summaries;
   Scratch scratch;
   size_t cache_bytes = 0;  // memory the filled cache entries take
-  // For a cache entry (first symbol, high half) and the lexicon number of a
-  // word's second symbol (low half): the entry's copy seeds that such a word
-  // needs (a copy seed whose lexicon state cannot read the second symbol
-  // leads nowhere for it), for entries of at most 65536 copy seeds. The
-  // lists are counted in cache_bytes.
-  std::unordered_map<uint32_t, std::vector<uint16_t>> seeds_by_second;
 
   explicit SpellerSearch(Speller& s);
 };

@@ -397,8 +397,7 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
   if (entry->uncached) {
     entry = nullptr;
   } else if (entry->unfilled || (short_word && !entry->has_results)) {
-    entry = fill_entry(*this, first, true, short_word && input.empty(),
-                       short_word && !input.empty(), unkept);
+    entry = fill_entry(*this, first, true, short_word, short_word, unkept);
     if (out_of_time) return collect(*this, corrections, nbest);
   }
 

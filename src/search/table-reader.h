@@ -95,10 +95,17 @@ class TableReader {
   VELK_SEARCH_INLINE TableIndex first_on(TableIndex p, SymbolId s) const {
     if (s == NO_SYMBOL) return kNoRun;
     const TableIndex x = p + 1;
-    const bool has = x < kTransitionBase ? index_input(x + s) == s
-                                         : input(x - kTransitionBase) == s;
-    if (!has) return kNoRun;
-    return next(p, s);
+    if (x >= kTransitionBase) {
+      return input(x - kTransitionBase) == s ? next(p, s) : kNoRun;
+    }
+    // An index state's slot for s holds both s and where its run starts
+    // (for p below the offset, next(p, s) reads the target of this slot).
+    const TableIndex i = x + s;
+    if (i >= index_size_) return kNoRun;
+    const char* slot = index_ + size_t(i) * INDEX_RECORD_SIZE;
+    if (velk_deref<unsigned short>(slot) != s) return kNoRun;
+    if (p >= kTransitionBase) return next(p, s);
+    return velk_deref<unsigned int>(slot + 2) - kTransitionBase;
   }
   // First record of state p's epsilon and flag transitions:
   // has_epsilons_or_flags(p + 1) and next(p, 0).

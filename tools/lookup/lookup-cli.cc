@@ -10,6 +10,7 @@
 #include "checked-output.h"
 #include "exit-status.h"
 #include "files.h"
+#include "numbers.h"
 #include "velk_ol/speller.h"
 
 namespace velk_tools {
@@ -19,12 +20,18 @@ namespace {
 const char kTool[] = "velk-lookup";
 
 const char kUsage[] =
-    "Usage: velk-lookup [--memory] [--] FILE\n"
+    "Usage: velk-lookup [--memory] [--result-limit N] [--] FILE\n"
     "Looks up each line of standard input in the transducer FILE and\n"
     "prints INPUT<TAB>OUTPUT<TAB>WEIGHT lines, lowest weight first, and\n"
     "an empty line after each input.\n"
-    "  --memory  read FILE into memory and load it from there\n"
-    "  -h, --help  print this help\n";
+    "  --memory            read FILE into memory and load it from there\n"
+    "  --result-limit N    at most N results per input (default 1000, at\n"
+    "                      most 2147483647; 0 or 'none': no limit); an input\n"
+    "                      with more is noted on standard error\n"
+    "  -h, --help          print this help\n";
+
+// The word --result-limit takes for "no limit".
+constexpr const char* kNoLimit = "none";
 
 // A library message on one line, without its trailing line feed.
 std::string OneLine(std::string message) {
@@ -72,14 +79,17 @@ std::unique_ptr<velk_ol::Transducer> Load(const std::string& path, bool memory,
   return transducer;
 }
 
-// Looks up every line of `in`; stops early when `out` fails.
-void LookUpLines(velk_ol::Transducer* transducer, std::istream& in,
-                 std::ostream& out) {
+// Looks up every line of `in`, at most `limit` results each (0: all);
+// stops early when `out` fails.
+void LookUpLines(velk_ol::Transducer* transducer, uint64_t limit,
+                 std::istream& in, std::ostream& out, std::ostream& err) {
   std::string line;
   char weight[32];
   while (out && std::getline(in, line)) {
     std::string input = line;  // lookup may write into its argument
-    velk_ol::WeightedStringQueue results = transducer->lookup(&input[0]);
+    bool stopped = false;
+    velk_ol::WeightedStringQueue results =
+        transducer->lookup(&input[0], size_t(limit), &stopped);
     if (results.empty()) out << line << "\t+?\tinf\n";
     for (; !results.empty(); results.pop()) {
       std::snprintf(weight, sizeof weight, "%.9g",
@@ -87,7 +97,24 @@ void LookUpLines(velk_ol::Transducer* transducer, std::istream& in,
       out << line << '\t' << results.top().first << '\t' << weight << '\n';
     }
     out << '\n';
+    if (stopped) {
+      const std::string n = std::to_string(limit);
+      err << kTool << ": " << line << ": more than " << n << " results; " << n
+          << " of them are shown (--result-limit N or none raises the "
+             "bound)\n";
+    }
   }
+}
+
+uint64_t ResultLimit(const ParsedArguments& parsed) {
+  if (!parsed.Has("--result-limit")) return kDefaultResultLimit;
+  const std::string value = parsed.Value("--result-limit");
+  if (value == kNoLimit) return 0;
+  uint64_t n = 0;
+  std::string why;
+  if (!ParseWholeNumber(value, 0, kMaxResultLimit, &n, &why))
+    throw UsageError("--result-limit: " + why + " (or '" + kNoLimit + "')");
+  return n;
 }
 
 }  // namespace
@@ -95,9 +122,11 @@ void LookUpLines(velk_ol::Transducer* transducer, std::istream& in,
 int RunVelkLookup(const std::vector<std::string>& args, std::istream& in,
                   std::ostream& out, std::ostream& err) {
   ParsedArguments parsed;
+  uint64_t limit = kDefaultResultLimit;
   try {
-    parsed = ParseArguments(args,
-                            {{{"--memory"}, false}, {{"--help", "-h"}, false}});
+    parsed = ParseArguments(args, {{{"--memory"}, false},
+                                   {{"--result-limit"}, true},
+                                   {{"--help", "-h"}, false}});
     if (parsed.Has("--help")) {
       out << kUsage << kExitStatusHelp;
       return FlushChecked(out, kTool, "standard output", err) ? kExitSuccess
@@ -108,6 +137,7 @@ int RunVelkLookup(const std::vector<std::string>& args, std::istream& in,
                            ? "needs a transducer FILE"
                            : "takes one FILE, got '" + parsed.operands[1] +
                                  "' too");
+    limit = ResultLimit(parsed);
   } catch (const UsageError& e) {
     err << kTool << ": " << e.what() << "\n" << kUsage;
     return kExitUsage;
@@ -116,7 +146,7 @@ int RunVelkLookup(const std::vector<std::string>& args, std::istream& in,
       Load(parsed.operands[0], parsed.Has("--memory"), err);
   if (!transducer) return kExitFailure;
   try {
-    LookUpLines(transducer.get(), in, out);
+    LookUpLines(transducer.get(), limit, in, out, err);
   } catch (const std::bad_alloc&) {
     err << kTool << ": out of memory\n";
     return kExitFailure;

@@ -203,6 +203,10 @@ int Run(const std::vector<std::string>& args, std::istream& in,
   if (!personal.Load(&personal_error))
     err << kTool << ": " << personal_error << "\n";
   ModeContext context{speller.get(), locale, &tokenizer, &options, &personal};
+  ZVelkChecker* archive = speller.get();
+  context.analyses_cut = [archive] {
+    return archive->TakeAnalysisLimitReached();
+  };
   int status = kExitSuccess;
   switch (options.mode) {
     case Mode::kPipe:

@@ -151,6 +151,17 @@ std::string PipeBanner() {
          ") velk-speller " VELK_SPELLER_VERSION;
 }
 
+std::string AnalysisLimitNote(const std::string& word, uint64_t limit,
+                              bool of_suggestions) {
+  const std::string n = std::to_string(limit);
+  return "velk-speller: " + word + ": " +
+         (of_suggestions
+              ? "a suggestion has more than " + n + " analyses; " + n +
+                    " of each are shown"
+              : "more than " + n + " analyses; " + n + " of them are shown") +
+         " (--analysis-limit N or none raises the bound)\n";
+}
+
 std::vector<CheckedWord> CheckLine(const std::string& line,
                                    Tokenizer* tokenizer, WordChecker* checker) {
   std::vector<CheckedWord> words;
@@ -184,17 +195,27 @@ int RunWordMode(const ModeContext& context, std::istream& in, std::ostream& out,
     report.correct = checker.Spell(report.word);
     const bool suggest = !report.correct || options.suggest_always;
     if (suggest) report.suggestions = checker.Suggest(report.word);
+    // Searching for suggestions may have analysed other words.
+    if (context.analyses_cut) context.analyses_cut();
+    bool cut = false, suggestions_cut = false;
     if (options.analyse) {
       report.with_analyses = true;
       report.analyses = checker.Analyse(report.word);
+      cut = context.analyses_cut && context.analyses_cut();
     }
     if (options.suggest_analyses) {
       report.with_suggestion_analyses = true;
       if (suggest)
         report.suggestion_analyses = checker.SuggestAnalyses(report.word);
+      suggestions_cut = context.analyses_cut && context.analyses_cut();
     }
     out << (options.json ? JsonReport(report) : ReadableReport(report));
     out.flush();
+    if (cut || suggestions_cut) {
+      err << AnalysisLimitNote(report.word, options.limits.analysis_limit,
+                               !cut);
+      err.flush();
+    }
   }
   return 0;
 }

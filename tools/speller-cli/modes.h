@@ -5,6 +5,8 @@
 #ifndef VELK_SPELLER_CLI_MODES_H
 #define VELK_SPELLER_CLI_MODES_H
 
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -26,7 +28,16 @@ struct ModeContext {
   const Options* options;
   // Words the user adds with "*" and saves with "#"; null for none.
   PersonalDictionary* personal = nullptr;
+  // Whether an analysis stopped at options->limits.analysis_limit since the
+  // last call (ZVelkChecker::TakeAnalysisLimitReached); empty when the
+  // speller has no such bound.
+  std::function<bool()> analyses_cut = nullptr;
 };
+
+// The note of word mode for a word whose analyses (or whose suggestions'
+// analyses) stopped at `limit`, one line with its line feed.
+std::string AnalysisLimitNote(const std::string& word, uint64_t limit,
+                              bool of_suggestions);
 
 // The first line of the pipe protocol.
 std::string PipeBanner();

@@ -24,13 +24,14 @@ std::string LowerAscii(std::string text) {
 }
 
 // The one rule for every limit: a number from 0 to its maximum, or "none";
-// anything negative or larger is refused. For the queue limit and the time
+// anything negative or larger is refused. For the counts and the time
 // cutoff 0 is "none" too, as the library reads it.
-uint64_t QueueLimit(const std::string& option, const std::string& value) {
+uint64_t CountLimit(const std::string& option, const std::string& value,
+                    uint64_t max) {
   if (value == kNoLimit) return 0;
   uint64_t n = 0;
   std::string why;
-  if (!velk_tools::ParseWholeNumber(value, 0, kMaxQueueLimit, &n, &why))
+  if (!velk_tools::ParseWholeNumber(value, 0, max, &n, &why))
     throw UsageError(option + ": " + why + " (or '" + kNoLimit + "')");
   return n;
 }
@@ -101,6 +102,7 @@ const std::vector<OptionSpec>& Specs() {
         {{"--weight-limit"}, true},
         {{"--beam"}, true},
         {{"--time-cutoff"}, true},
+        {{"--analysis-limit"}, true},
         {{"--dictionary", "-d"}, true},
         {{"--personal", "-p"}, true},
         {{"--encoding", "-i"}, true},
@@ -164,7 +166,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       } else if (name == "-v" || name == "-vv") {
         options.ispell_version = true;
       } else if (name == "--queue-limit") {
-        options.limits.queue_limit = QueueLimit(o.spelling, v);
+        options.limits.queue_limit = CountLimit(o.spelling, v, kMaxQueueLimit);
       } else if (name == "--weight-limit") {
         options.limits.weight_limit =
             RealLimit(o.spelling, v, kMaxWeightLimit, kNoWeightLimit);
@@ -174,6 +176,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       } else if (name == "--time-cutoff") {
         options.limits.time_cutoff =
             RealLimit(o.spelling, v, kMaxTimeCutoffSeconds, 0.0f);
+      } else if (name == "--analysis-limit") {
+        options.limits.analysis_limit =
+            CountLimit(o.spelling, v, kMaxAnalysisLimit);
       } else if (name == "--dictionary") {
         // Clients may name several dictionaries, "en_US,de_DE": the first
         // is used.
@@ -243,9 +248,12 @@ Search limits (defaults suit interactive use):
                         (default none; at most 1e38)
   --time-cutoff S       stop a search after S seconds of processor time
                         (default 0.5; at most 86400)
+  --analysis-limit N    at most N analyses of a word, and of each suggestion
+                        (default 1000; at most 2147483647); a word with
+                        more is noted on standard error
   Every limit takes a number from 0 to its maximum or 'none' (no limit);
-  negative and larger numbers are refused. --queue-limit 0 and
-  --time-cutoff 0 mean 'none' too.
+  negative and larger numbers are refused. --queue-limit 0, --time-cutoff 0
+  and --analysis-limit 0 mean 'none' too.
 Speller:
   -d, --dictionary NAME use NAME.zvelk from the directories of VELKTRELL_PATH
                         (separated by ':'), then the installed data directory,

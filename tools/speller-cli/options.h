@@ -19,6 +19,9 @@ constexpr const char* kDefaultDictionary = "en-US";
 // finite in one; a day of processor time per word is more than any search
 // is worth.
 constexpr uint64_t kMaxQueueLimit = 2147483647;
+// The analysis bound shares the queue limit's range, so that every count of
+// velk-speller has the same maximum; far below it memory runs out anyway.
+constexpr uint64_t kMaxAnalysisLimit = kMaxQueueLimit;
 constexpr double kMaxWeightLimit = 1e38;
 constexpr double kMaxTimeCutoffSeconds = 86400;
 

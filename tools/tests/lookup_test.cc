@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lookup-cli.h"
 #include "ol-writer.h"
+#include "support/ambiguous_lexicon.h"
 
 namespace {
 
@@ -169,10 +172,79 @@ TEST(VelkLookupTool, UnreadableAndMalformedFilesExitWithOneLine) {
   }
 }
 
+// a^n has 2^n results in the ambiguous lexicon: each input prints at most
+// the bound's number, and an input cut says so once, naming the bound.
+TEST(VelkLookupTool, ResultsPerInputStopAtTheBoundWithANote) {
+  const int kLength = 11;
+  const size_t kAll = size_t(1) << kLength;
+  ScratchFile file(velk_build::write_optimized_lookup(
+      velk_test::ambiguous_lexicon(kLength)));
+  const std::string word(kLength, 'a');
+  auto note = [&](const std::string& bound) {
+    return "velk-lookup: " + word + ": more than " + bound + " results; " +
+           bound +
+           " of them are shown (--result-limit N or none raises the "
+           "bound)\n";
+  };
+  const std::string kDefault = std::to_string(velk_tools::kDefaultResultLimit);
+  const struct {
+    std::vector<std::string> options;
+    size_t shown;
+    std::string err;  // for each cut input
+  } cases[] = {
+      {{}, velk_tools::kDefaultResultLimit, note(kDefault)},
+      {{"--result-limit", "7"}, 7, note("7")},
+      {{"--result-limit=" + std::to_string(kAll - 1)},
+       kAll - 1,
+       note(std::to_string(kAll - 1))},
+      {{"--result-limit", std::to_string(kAll)}, kAll, ""},
+      {{"--result-limit", "none"}, kAll, ""},
+      {{"--result-limit", "0"}, kAll, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    for (bool memory : {false, true}) {
+      std::vector<std::string> args = c.options;
+      if (memory) args.push_back("--memory");
+      args.push_back(file.path());
+      // The input that is no word of the lexicon gets no note.
+      RunResult r = run(args, word + "\nb\n" + word + "\n");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, c.err + c.err);
+      std::istringstream lines(r.out);
+      std::string line;
+      for (bool known : {true, false, true}) {
+        std::set<std::string> outputs;
+        size_t count = 0;
+        while (std::getline(lines, line) && !line.empty()) {
+          ++count;
+          const std::string output = line.substr(line.find('\t') + 1);
+          outputs.insert(output.substr(0, output.find('\t')));
+        }
+        if (!known) {
+          EXPECT_EQ(count, 1u);  // b<TAB>+?<TAB>inf
+          continue;
+        }
+        EXPECT_EQ(count, c.shown);
+        EXPECT_EQ(outputs.size(), c.shown);
+        for (const std::string& o : outputs) {
+          EXPECT_EQ(o.size(), size_t(kLength)) << o;
+          EXPECT_EQ(o.find_first_not_of("ab"), std::string::npos) << o;
+        }
+      }
+    }
+  }
+}
+
 TEST(VelkLookupTool, HelpAndUsageErrors) {
   RunResult help = run({"--help"}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: velk-lookup [--memory] [--] FILE"),
+  EXPECT_NE(
+      help.out.find("Usage: velk-lookup [--memory] [--result-limit N] [--] "
+                    "FILE"),
+      std::string::npos);
+  EXPECT_NE(help.out.find("default " +
+                          std::to_string(velk_tools::kDefaultResultLimit)),
             std::string::npos);
   EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
   struct Case {
@@ -184,6 +256,16 @@ TEST(VelkLookupTool, HelpAndUsageErrors) {
       {{"--bogus", "x"}, "velk-lookup: unknown option --bogus\n"},
       {{"a", "b"}, "velk-lookup: takes one FILE, got 'b' too\n"},
       {{"--memory=yes", "a"}, "velk-lookup: --memory takes no value\n"},
+      {{"--result-limit", "-1", "a"},
+       "velk-lookup: --result-limit: expects a whole number from 0 to "
+       "2147483647, got '-1' (or 'none')\n"},
+      {{"--result-limit", "2147483648", "a"},
+       "velk-lookup: --result-limit: expects a whole number from 0 to "
+       "2147483647, got '2147483648' (or 'none')\n"},
+      {{"--result-limit=1e3", "a"},
+       "velk-lookup: --result-limit: expects a whole number from 0 to "
+       "2147483647, got '1e3' (or 'none')\n"},
+      {{"a", "--result-limit"}, "velk-lookup: --result-limit needs a value\n"},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.args, "");

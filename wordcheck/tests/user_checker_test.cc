@@ -50,3 +50,41 @@ TEST(UserChecker, SessionWordsLastAsLongAsTheChecker) {
 
 }  // namespace
 }  // namespace velk_speller
+
+namespace velk_speller {
+namespace {
+
+using velk_speller_test::FakeChecker;
+
+// Plain ASCII words ask the speller for just their case forms; the session
+// words still count for them, and every other word takes the whole stack.
+TEST(UserChecker, PlainWordsAskTheSpellerForTheirCaseFormsOnly) {
+  FakeChecker speller;
+  speller.words = {"hello", "don't", "well", "known"};
+  UserChecker user(&speller, "en-US", 10);
+  user.AcceptForSession("zork");
+  struct Case {
+    const char* word;
+    bool correct;
+    std::vector<std::string> asked;  // what the speller was asked, in order
+  };
+  const Case cases[] = {
+      {"hello", true, {"hello"}},
+      {"don't", true, {"don't"}},
+      {"helo", false, {"helo"}},
+      {"zork", true, {}},
+      {"Hello", true, {"Hello", "hello"}},
+      {"Helo", false, {"Helo", "helo"}},
+      {"I", false, {"I", "i"}},
+      {"well-known", true, {"well-known", "well", "known"}},
+      {"don\u2019t", true, {"don\u2019t", "don't"}},
+  };
+  for (const Case& c : cases) {
+    speller.spelled.clear();
+    EXPECT_EQ(user.Spell(c.word), c.correct) << c.word;
+    EXPECT_EQ(speller.spelled, c.asked) << c.word;
+  }
+}
+
+}  // namespace
+}  // namespace velk_speller

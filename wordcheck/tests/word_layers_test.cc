@@ -61,13 +61,20 @@ Words Cleaned(const char* word, const Words& raw) {
   return WordsOf(cleanup.Suggest(word));
 }
 
+// A word, what the speller suggests for it, and what the clean-up keeps.
+struct CleanupCase {
+  const char* word;
+  Words raw;
+  Words kept;
+};
+
+void ExpectKept(const std::vector<CleanupCase>& cases) {
+  for (const CleanupCase& c : cases)
+    EXPECT_EQ(Cleaned(c.word, c.raw), c.kept) << c.word;
+}
+
 TEST(SuggestionCleanup, DropsTheWordItselfLettersAndFragments) {
-  struct Case {
-    const char* word;
-    Words raw;
-    Words kept;
-  };
-  const Case cases[] = {
+  ExpectKept({
       {"teh", {"the", "t", "to", "teh"}, {"the", "to"}},
       {"Teh", {"The", "T", "Th", "Teh"}, {"The", "Th"}},
       {"alot", {"a lot", "lot", "at", "a"}, {"a lot", "lot"}},
@@ -77,18 +84,46 @@ TEST(SuggestionCleanup, DropsTheWordItselfLettersAndFragments) {
       {"ot", {"to", "o", "t"}, {"to", "o", "t"}},
       {"iv", {"I", "ivy"}, {"I", "ivy"}},
       {"abc", {"ab", "a"}, {"ab"}},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Cleaned(c.word, c.raw), c.kept) << c.word;
+  });
+}
+
+// A dictionary whose BREAK joins put hyphens at the ends of words accepts
+// "-Dampfschiff", "Dampfschiff-" and "Tür--"; they are suggested only for
+// a word with a hyphen in the same place.
+TEST(SuggestionCleanup, DropsStrayHyphensTheWordDoesNotHave) {
+  ExpectKept({
+      {"Dampfschif",
+       {"-Dampfschiff", "Dampfschiff", "Dampfschiff-", "-Dampfschiff-"},
+       {"Dampfschiff"}},
+      {"Tür-", {"Tür--", "Tür-", "Tür"}, {"Tür"}},
+      {"Tuer", {"Tür--", "Tür-", "-Tür", "Tür"}, {"Tür"}},
+      {"Dampfschif-",
+       {"Dampfschiff-", "-Dampfschiff", "Dampfschiff--"},
+       {"Dampfschiff-"}},
+      {"-schif",
+       {"-schiff", "schiff-", "schiff", "--schiff"},
+       {"-schiff", "schiff"}},
+      {"-schif-",
+       {"-schiff-", "-schiff", "schiff-", "-schiff--"},
+       {"-schiff-", "-schiff", "schiff-"}},
+      {"Tür--Tor", {"Tür--Tor", "Tür-Tor", "Tür--"}, {"Tür-Tor"}},
+      {"Tür--tor",
+       {"Tür--Tor", "Tür---Tor", "Tür--"},
+       {"Tür--Tor", "Tür---Tor"}},
+      // Hyphens inside a word, one at a time, are no stray hyphens.
+      {"wellknown",
+       {"well-known", "well--known", "wellknown-"},
+       {"well-known"}},
+      {"a-b-c", {"a-b-cd", "a--b-c"}, {"a-b-cd"}},
+      // A word that is only hyphens.
+      {"--", {"-", "---", "-a-"}, {"-", "---", "-a-"}},
+      // "-" begins and ends with one, but holds no two in a row.
+      {"-", {"--", "a-", "-a", "a"}, {"a-", "-a", "a"}},
+  });
 }
 
 TEST(SuggestionCleanup, AWordInLowerCaseGetsTheLowerCaseWordFirst) {
-  struct Case {
-    const char* word;
-    Words raw;
-    Words kept;
-  };
-  const Case cases[] = {
+  ExpectKept({
       {"republi",
        {"Republic", "republic", "republics"},
        {"republic", "Republic", "republics"}},
@@ -97,9 +132,7 @@ TEST(SuggestionCleanup, AWordInLowerCaseGetsTheLowerCaseWordFirst) {
       {"pariss", {"Paris", "parish"}, {"Paris", "parish"}},
       // Not for a word typed capitalized.
       {"Republi", {"Republic", "Republics"}, {"Republic", "Republics"}},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Cleaned(c.word, c.raw), c.kept) << c.word;
+  });
 }
 
 TEST(SuggestionCleanup, CapsWhatItKeeps) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,8 @@
 #include "archive-lookup.h"
 #include "fixture-archive.h"
 #include "modes.h"
+#include "search-limits.h"
+#include "support/ambiguous_lexicon.h"
 
 namespace velk_speller {
 namespace {
@@ -147,6 +150,114 @@ TEST_F(EndToEndTest, JsonCarriesAnalysesAndSuggestionAnalyses) {
   EXPECT_EQ(cata["suggestion_analyses"][2]["analysis"], "cat+N+Sg");
   EXPECT_EQ(cata["suggestion_analyses"][2]["weight"], 0.5);
   EXPECT_FALSE(std::getline(lines, line));
+}
+
+// The bound on the analyses of a word: a^12 has 4,096 analyses in the
+// ambiguous lexicon, and a^13 is one deletion away from it.
+TEST(AnalysisLimit, CutsEachWordsAnalysesAtTheBoundAndSaysSoOnce) {
+  const int kLength = 12;
+  const size_t kAll = size_t(1) << kLength;
+  const std::string word(kLength, 'a');
+  const std::string misspelling(kLength + 1, 'a');
+  TempDir dir;
+  const std::string archive = dir.File("ambiguous.zvelk");
+  velk_speller_test::WriteLexiconArchive(
+      archive, velk_test::ambiguous_lexicon(kLength), {"a"});
+  auto note = [&](const std::string& w, const std::string& bound) {
+    return "velk-speller: " + w + ": more than " + bound + " analyses; " +
+           bound +
+           " of them are shown (--analysis-limit N or none raises "
+           "the bound)\n";
+  };
+  auto suggestion_note = [&](const std::string& w, const std::string& bound) {
+    return "velk-speller: " + w + ": a suggestion has more than " + bound +
+           " analyses; " + bound +
+           " of each are shown (--analysis-limit N "
+           "or none raises the bound)\n";
+  };
+  const std::string kDefault = std::to_string(kDefaultAnalysisLimit);
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    std::vector<size_t> counts;  // analyses of each word shown, in order
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--analyse"},
+       word + "\n",
+       {kDefaultAnalysisLimit},
+       note(word, kDefault)},
+      {{"--analyse", "--analysis-limit", "10"},
+       word + "\n",
+       {10},
+       note(word, "10")},
+      {{"--analyse", "--analysis-limit", std::to_string(kAll - 1)},
+       word + "\n",
+       {kAll - 1},
+       note(word, std::to_string(kAll - 1))},
+      {{"--analyse", "--analysis-limit", std::to_string(kAll)},
+       word + "\n",
+       {kAll},
+       ""},
+      {{"--analyse", "--analysis-limit", "none"}, word + "\n", {kAll}, ""},
+      {{"--analyse", "--analysis-limit", "0"}, word + "\n", {kAll}, ""},
+      // One note per word, naming it as given: the Title-case word is
+      // analysed in lower case after its own form gave nothing; "a" has
+      // no analyses.
+      {{"--analyse", "--analysis-limit", "3"},
+       word + "\na\nA" + word.substr(1) + "\n" + word + "\n",
+       {3, 0, 3, 3},
+       note(word, "3") + note("A" + word.substr(1), "3") + note(word, "3")},
+      // The suggestion of a^24, "a^12 a^12", is weighed by the analyses of
+      // its halves, which a bound of 3 cuts: no note, since the word's own
+      // analyses (none) were not cut.
+      {{"--analyse", "--analysis-limit", "3"}, word + word + "\n", {0}, ""},
+      {{"--suggest-analyses", "--analysis-limit", "10"},
+       misspelling + "\n",
+       {10},
+       suggestion_note(misspelling, "10")},
+      {{"--suggest-analyses"},
+       misspelling + "\n",
+       {kDefaultAnalysisLimit},
+       suggestion_note(misspelling, kDefault)},
+      {{"--suggest-analyses", "--analysis-limit", "none"},
+       misspelling + "\n",
+       {kAll},
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--json", "--time-cutoff", "none", archive});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::istringstream in(c.input);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunVelkSpeller(args, in, out, err, {}), 0) << err.str();
+    EXPECT_EQ(err.str(), c.err);
+    std::istringstream lines(out.str());
+    std::string line;
+    for (size_t expected : c.counts) {
+      ASSERT_TRUE(std::getline(lines, line));
+      const nlohmann::json report = nlohmann::json::parse(line);
+      const bool own = report.contains("analyses");
+      const nlohmann::json& shown =
+          own ? report["analyses"] : report["suggestion_analyses"];
+      EXPECT_EQ(shown.size(), expected);
+      std::set<std::string> distinct;
+      for (const nlohmann::json& a : shown) {
+        const std::string analysis = a["analysis"];
+        EXPECT_EQ(analysis.size(), size_t(kLength));
+        EXPECT_EQ(analysis.find_first_not_of("ab"), std::string::npos);
+        EXPECT_EQ(a["weight"],
+                  std::count(analysis.begin(), analysis.end(), 'b'));
+        if (!own) {
+          EXPECT_EQ(a["word"], word);
+        }
+        distinct.insert(analysis);
+      }
+      EXPECT_EQ(distinct.size(), shown.size());
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+  }
 }
 
 TEST_F(EndToEndTest, RawModeShowsTheLibrarysOwnAnswers) {

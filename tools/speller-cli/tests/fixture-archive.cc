@@ -130,10 +130,17 @@ void WriteFixtureArchive(const std::string& path,
   for (const LexiconWord& entry : words) {
     for (const std::string& c : Characters(entry.word)) alphabet.insert(c);
   }
+  WriteLexiconArchive(path, Lexicon(words), alphabet, options);
+}
+
+void WriteLexiconArchive(const std::string& path,
+                         const velk_build::Automaton& lexicon,
+                         const std::set<std::string>& alphabet,
+                         const FixtureOptions& options) {
   std::vector<std::pair<std::string, std::string>> members;
   members.emplace_back("index.xml", IndexXml(options));
   members.emplace_back("acceptor.default.velk",
-                       velk_build::write_optimized_lookup(Lexicon(words)));
+                       velk_build::write_optimized_lookup(lexicon));
   if (options.error_model && options.error_model_member) {
     members.emplace_back("errmodel.default.velk",
                          velk_build::write_optimized_lookup(

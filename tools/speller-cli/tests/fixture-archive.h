@@ -4,9 +4,12 @@
 #ifndef VELK_SPELLER_CLI_TESTS_FIXTURE_ARCHIVE_H
 #define VELK_SPELLER_CLI_TESTS_FIXTURE_ARCHIVE_H
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ol-writer.h"
 
 namespace velk_speller_test {
 
@@ -31,6 +34,13 @@ struct FixtureOptions {
 // Writes the archive to `path`; throws std::runtime_error on failure.
 void WriteFixtureArchive(const std::string& path,
                          const std::vector<LexiconWord>& words,
+                         const FixtureOptions& options = {});
+
+// The same with a lexicon of the test's own making, and an error model over
+// `alphabet`.
+void WriteLexiconArchive(const std::string& path,
+                         const velk_build::Automaton& lexicon,
+                         const std::set<std::string>& alphabet,
                          const FixtureOptions& options = {});
 
 // Writes a zip archive of (member name, bytes) pairs, in that order.

@@ -20,6 +20,7 @@ TEST(Options, DefaultsSuitAnInteractiveUser) {
   EXPECT_EQ(o.limits.weight_limit, -1.0f);
   EXPECT_EQ(o.limits.beam, -1.0f);
   EXPECT_GT(o.limits.time_cutoff, 0.0f);
+  EXPECT_EQ(o.limits.analysis_limit, kDefaultAnalysisLimit);
   EXPECT_TRUE(o.archive.empty());
   EXPECT_TRUE(o.dictionary.empty());
 }
@@ -43,37 +44,41 @@ TEST(Options, ParsesEveryOptionInEachSpelling) {
        "word mode flags"},
       {{"--raw"}, [](const Options& o) { return o.raw; }, "--raw"},
       {{"--queue-limit", "none", "--weight-limit", "none", "--beam", "none",
-        "--time-cutoff", "none"},
+        "--time-cutoff", "none", "--analysis-limit", "none"},
        [](const Options& o) {
          return o.limits.queue_limit == 0 && o.limits.weight_limit == -1.0f &&
-                o.limits.beam == -1.0f && o.limits.time_cutoff == 0.0f;
+                o.limits.beam == -1.0f && o.limits.time_cutoff == 0.0f &&
+                o.limits.analysis_limit == 0;
        },
        "unlimited"},
       {{"--queue-limit", "0", "--weight-limit", "0", "--beam", "0",
-        "--time-cutoff", "0"},
+        "--time-cutoff", "0", "--analysis-limit", "0"},
        [](const Options& o) {
          return o.limits.queue_limit == 0 && o.limits.weight_limit == 0.0f &&
-                o.limits.beam == 0.0f && o.limits.time_cutoff == 0.0f;
+                o.limits.beam == 0.0f && o.limits.time_cutoff == 0.0f &&
+                o.limits.analysis_limit == 0;
        },
-       "zero: a limit for the weights, none for the count and the time"},
+       "zero: a limit for the weights, none for the counts and the time"},
       {{"-den_US", "-pwords.dic", "-iutf-8"},
        [](const Options& o) {
          return o.dictionary == "en_US" && o.personal_dictionary == "words.dic";
        },
        "attached values"},
       {{"--queue-limit=7", "--weight-limit", "3", "--beam=0.5",
-        "--time-cutoff=2"},
+        "--time-cutoff=2", "--analysis-limit=20"},
        [](const Options& o) {
          return o.limits.queue_limit == 7 && o.limits.weight_limit == 3.0f &&
-                o.limits.beam == 0.5f && o.limits.time_cutoff == 2.0f;
+                o.limits.beam == 0.5f && o.limits.time_cutoff == 2.0f &&
+                o.limits.analysis_limit == 20;
        },
        "long names"},
       {{"--queue-limit", "2147483647", "--weight-limit", "1e38", "--beam",
-        "1e38", "--time-cutoff", "86400"},
+        "1e38", "--time-cutoff", "86400", "--analysis-limit", "2147483647"},
        [](const Options& o) {
          return o.limits.queue_limit == 2147483647u &&
                 o.limits.weight_limit == 1e38f && o.limits.beam == 1e38f &&
-                o.limits.time_cutoff == 86400.0f;
+                o.limits.time_cutoff == 86400.0f &&
+                o.limits.analysis_limit == 2147483647u;
        },
        "every limit at its maximum"},
       {{"-d", "en_US", "-a", "-i", "utf-8"},
@@ -190,6 +195,9 @@ TEST(Options, EveryLimitRefusesNegativeAndHugeValuesAlike) {
       {"--beam", "1e39", "--beam: expects a number from 0 to 1e+38, got '"},
       {"--time-cutoff", "1e308",
        "--time-cutoff: expects a number from 0 to 86400, got '"},
+      {"--analysis-limit", "2147483648",
+       "--analysis-limit: expects a whole number from 0 to 2147483647, got "
+       "'"},
   };
   for (const Limit& l : limits) {
     for (std::string value :
@@ -207,6 +215,8 @@ TEST(Options, UsageDocumentsTheDefaults) {
   for (const std::string& part :
        {"default " + std::to_string(kDefaultQueueLimit),
         "default " + FormatWeight(kDefaultTimeCutoffSeconds),
+        "default " + std::to_string(kDefaultAnalysisLimit),
+        "at most " + std::to_string(kMaxAnalysisLimit),
         std::string("--queue-limit 0"), std::string("VELKTRELL_PATH"),
         std::string("Exit status: 0"), std::string(kDefaultDictionary)}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;

@@ -1,0 +1,316 @@
+// search-caches.cc: what the searches keep between calls besides the
+// cache entries: the table readers, flag states, the copy-state
+// classification, the error model's run groups and the lexicon state
+// summaries (search-caches.h); and the one flag evaluation of the library.
+
+#include "search-caches.h"
+
+#include <vector>
+
+#include "search-core.h"
+
+namespace velk_ol {
+namespace search {
+
+// ---------------------------------------------------------------------------
+// Readers and flag states.
+
+TableReader::TableReader(Transducer& t, bool scan_for_epsilons) {
+  const IndexTable& index = t.get_index_table();
+  const TransitionTable& transitions = t.get_transition_table();
+  index_ = index.raw_bytes();
+  index_size_ = index.record_count();
+  transitions_ = transitions.raw_bytes();
+  transition_size_ = transitions.record_count();
+  const OperationMap* ops = t.get_operations();
+  if (!ops->empty()) {
+    operations_.resize(size_t(ops->rbegin()->first) + 1);
+    for (const auto& entry : *ops) operations_[entry.first] = entry.second;
+  }
+  if (scan_for_epsilons) {
+    any_epsilons_ = false;
+    for (TableIndex r = 0; r < transition_size_ && !any_epsilons_; ++r) {
+      any_epsilons_ = is_epsilon_or_flag(r);
+    }
+  }
+}
+
+void FlagStore::reset(size_t width) {
+  width_ = width;
+  values_.assign(width, 0);
+}
+
+uint32_t FlagStore::add(const short* values) {
+  const uint32_t id = uint32_t(values_.size() / (width_ ? width_ : 1));
+  values_.insert(values_.end(), values, values + width_);
+  return id;
+}
+
+// ---------------------------------------------------------------------------
+// Copy states.
+
+void CopyStates::reset(const TableReader* mutator, size_t index_records,
+                       size_t transition_records, SymbolId symbols,
+                       SymbolId identity, SymbolId unknown) {
+  mutator_ = mutator;
+  index_.clear();
+  transition_.clear();
+  symbols_ = symbols;
+  identity_ = identity;
+  unknown_ = unknown;
+  if (mutator == nullptr ||
+      index_records + transition_records > kMaxClassifiedRecords) {
+    return;
+  }
+  index_.assign(index_records, kUnknown);
+  transition_.assign(transition_records, kUnknown);
+}
+
+// True when the run at r, on symbol s, is the one transition s:s back to p
+// (identity:identity for the identity symbol).
+bool CopyStates::copies_to_itself(TableIndex p, TableIndex r,
+                                  SymbolId s) const {
+  const TableReader& m = *mutator_;
+  return m.input(r) == s && m.output(r) == s && m.target(r) == p &&
+         m.input(r + 1) != s;
+}
+
+uint8_t CopyStates::classify(TableIndex p) const {
+  const TableReader& m = *mutator_;
+  const SymbolId only = m.only_label(p);
+  if (p + 1 >= kTransitionBase) {
+    // The transitions start in the transition table: one label at most.
+    if (only == NO_SYMBOL) return kCopy;  // no transitions at all
+    if (only == 0 || only == unknown_) return kOther;
+    return copies_to_itself(p, m.first_on(p, only), only) ? kCopy : kOther;
+  }
+  if (m.first_on(p, 0) != kNoRun) return kOther;
+  if (unknown_ != NO_SYMBOL && m.first_on(p, unknown_) != kNoRun) {
+    return kOther;
+  }
+  for (SymbolId s = 1; s < symbols_; ++s) {
+    const TableIndex r = m.first_on(p, s);
+    if (r != kNoRun && !copies_to_itself(p, r, s)) return kOther;
+  }
+  return kCopy;
+}
+
+// ---------------------------------------------------------------------------
+// Run groups.
+
+void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols) {
+  slot_.assign(transition_records, kNotBuilt);
+  groups_.clear();
+  records_.clear();
+  label_offsets_.clear();
+  symbols_ = lexicon_symbols;
+}
+
+const RunGroups* RunIndex::groups(const TableReader& mutator,
+                                  const SymbolNumberVector& translator,
+                                  SymbolId mutator_identity,
+                                  CopyStates* copy_states, TableIndex r0,
+                                  SymbolId read) {
+  if (r0 >= slot_.size()) return nullptr;
+  uint32_t& slot = slot_[r0];
+  if (slot == kUngrouped) return nullptr;
+  if (slot != kNotBuilt) return &groups_[slot - 1];
+  slot = kUngrouped;
+  if (symbols_ < 2 || symbols_ > kMaxGroupedSymbols) return nullptr;
+  TableIndex end = r0;
+  while (mutator.input(end) == read) ++end;
+  const uint32_t count = end - r0;
+  if (count < kMinGroupedRun || count > 0xFFFF) return nullptr;
+  if (bytes() + count * sizeof(uint32_t) + 2 * symbols_ * sizeof(uint16_t) >
+      kMaxBytes) {
+    return nullptr;
+  }
+  // Outputs beyond the translation table may gain a translation later, when
+  // the alphabets grow: such a run is always walked as it is.
+  const bool echo = read == mutator_identity && read != NO_SYMBOL;
+  std::vector<uint32_t> deletions, direct;
+  std::vector<std::vector<uint32_t>> by_label(symbols_);
+  for (TableIndex r = r0; r < end; ++r) {
+    const SymbolId o = mutator.output(r);
+    if (o == 0) {
+      deletions.push_back(r);
+      continue;
+    }
+    if (o >= translator.size()) return nullptr;
+    const SymbolId y = translator[o];
+    if ((echo && o == mutator_identity) || y == 0 || y >= symbols_) {
+      direct.push_back(r);  // NO_SYMBOL is at or above symbols_ too
+    } else {
+      by_label[y].push_back(r);
+    }
+  }
+  RunGroups g;
+  g.begin = uint32_t(records_.size());
+  g.deletions = uint16_t(deletions.size());
+  g.direct = uint16_t(direct.size());
+  g.labels_begin = uint32_t(label_offsets_.size());
+  records_.insert(records_.end(), deletions.begin(), deletions.end());
+  records_.insert(records_.end(), direct.begin(), direct.end());
+  // Per label: first the transitions into a copy state, then the others.
+  uint16_t offset = 0;
+  label_offsets_.push_back(0);
+  for (SymbolId y = 1; y < symbols_; ++y) {
+    for (int copies = 1; copies >= 0; --copies) {
+      for (uint32_t r : by_label[y]) {
+        const bool into_copy = copy_states != nullptr &&
+                               copy_states->is_copy_state(mutator.target(r));
+        if (into_copy == bool(copies)) {
+          records_.push_back(r);
+          ++offset;
+        }
+      }
+      label_offsets_.push_back(offset);
+    }
+  }
+  groups_.push_back(g);
+  slot = uint32_t(groups_.size());
+  return &groups_.back();
+}
+
+// ---------------------------------------------------------------------------
+// State summaries.
+
+void StateSummaries::reset(const TableReader* lexicon, SymbolId symbols,
+                           size_t max_bytes) {
+  lexicon_ = lexicon;
+  symbols_ = symbols;
+  max_bytes_ = max_bytes;
+  slots_.assign(64, Slot{NO_POSITION, 0, 0});
+  used_ = 0;
+  labels_.clear();
+}
+
+const StateSummaries::Label* StateSummaries::find(TableIndex p,
+                                                  uint32_t* count) {
+  auto probe = [&]() {
+    const size_t mask = slots_.size() - 1;
+    size_t at = (size_t(p) * 0x9E3779B1u) & mask;
+    while (slots_[at].state != NO_POSITION && slots_[at].state != p) {
+      at = (at + 1) & mask;
+    }
+    return &slots_[at];
+  };
+  Slot* slot = probe();
+  if (slot->state == NO_POSITION) {
+    if (labels_.size() * sizeof(Label) + slots_.size() * sizeof(Slot) >
+        max_bytes_) {
+      // Full: start over.
+      slots_.assign(slots_.size(), Slot{NO_POSITION, 0, 0});
+      labels_.clear();
+      used_ = 0;
+      slot = probe();
+    } else if ((used_ + 1) * 2 > slots_.size()) {
+      std::vector<Slot> old;
+      old.swap(slots_);
+      slots_.assign(old.size() * 2, Slot{NO_POSITION, 0, 0});
+      const size_t mask = slots_.size() - 1;
+      for (const Slot& o : old) {
+        if (o.state == NO_POSITION) continue;
+        size_t to = (size_t(o.state) * 0x9E3779B1u) & mask;
+        while (slots_[to].state != NO_POSITION) to = (to + 1) & mask;
+        slots_[to] = o;
+      }
+      slot = probe();
+    }
+    build(p, slot);
+    ++used_;
+  }
+  *count = slot->count;
+  return labels_.data() + slot->first;
+}
+
+void StateSummaries::build(TableIndex p, Slot* slot) {
+  const TableReader& lex = *lexicon_;
+  slot->state = p;
+  slot->first = uint32_t(labels_.size());
+  auto add_label = [&](SymbolId y) {
+    Label label{y, 0, 0, lex.first_on(p, y), 0};
+    for (TableIndex r = label.run; lex.input(r) == y; ++r) {
+      add_state(lex.target(r), &label);
+    }
+    labels_.push_back(label);
+  };
+  if (p + 1 >= kTransitionBase) {
+    const SymbolId only = lex.only_label(p);
+    if (only > 0 && only < symbols_) add_label(only);
+  } else {
+    for (SymbolId y = 1; y < symbols_; ++y) {
+      if (lex.index_input(p + 1 + y) == y) add_label(y);
+    }
+  }
+  slot->count = uint32_t(labels_.size() - slot->first);
+}
+
+// Adds what state q can do next to the summary of a label leading to it.
+void StateSummaries::add_state(TableIndex q, Label* label) const {
+  const TableReader& lex = *lexicon_;
+  if (lex.first_epsilon_or_flag(q) != kNoRun) label->flags |= kEpsilons;
+  if (lex.is_final(q)) label->flags |= kFinal;
+  auto set = [&](SymbolId z) { label->mask |= uint64_t(1) << (z & 63); };
+  if (q + 1 >= kTransitionBase) {
+    const SymbolId only = lex.only_label(q);
+    if (only != NO_SYMBOL) set(only);
+    return;
+  }
+  for (SymbolId z = 1; z < symbols_; ++z) {
+    if (lex.index_input(q + 1 + z) == z) set(z);
+  }
+}
+
+SpellerSearch::SpellerSearch(Speller& s)
+    : lexicon(*s.lexicon, true),
+      lexicon_symbols(s.lexicon->get_alphabet()->get_orig_symbol_count()) {
+  if (s.mutator != nullptr) {
+    mutator = TableReader(*s.mutator, true);
+    mutator_symbols = s.mutator->get_alphabet()->get_orig_symbol_count();
+    copy_states.reset(&mutator, s.mutator->get_index_table().record_count(),
+                      s.mutator->get_transition_table().record_count(),
+                      mutator_symbols, s.mutator->get_identity(),
+                      s.mutator->get_unknown());
+    runs.reset(s.mutator->get_transition_table().record_count(),
+               lexicon_symbols);
+    summaries.reset(&lexicon, lexicon_symbols);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Flag diacritics.
+
+bool flag_compatible(const FlagDiacriticOperation& op, short* values,
+                     size_t width) {
+  const SymbolId feature = op.Feature();
+  if (feature >= width) return false;  // covers NO_SYMBOL, a non-flag
+  const short value = op.Value();
+  short& current = values[feature];
+  switch (op.Operation()) {
+    case PositiveSet:
+      current = value;
+      return true;
+    case NegativeSet:
+      current = short(-value);
+      return true;
+    case Require:
+      return value == 0 ? current != 0 : current == value;
+    case Disallow:
+      return value == 0 ? current == 0 : current != value;
+    case Clear:
+      current = 0;
+      return true;
+    case Unify:
+      if (current == 0 || current == value ||
+          (current < 0 && -current != value)) {
+        current = value;
+        return true;
+      }
+      return false;
+  }
+  return false;  // an operator number outside the enumeration
+}
+
+}  // namespace search
+}  // namespace velk_ol

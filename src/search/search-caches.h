@@ -1,0 +1,201 @@
+// search-caches.h: what the searches keep between calls besides the cache
+// entries and the working memory: flag states, the error model's copy
+// states, its large runs regrouped by label, and summaries of lexicon
+// states (search-core.h tells how the correction uses them).
+#ifndef VELK_SEARCH_SEARCH_CACHES_H
+#define VELK_SEARCH_SEARCH_CACHES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "table-reader.h"
+#include "velk_ol/speller.h"
+
+namespace velk_ol {
+namespace search {
+
+// Flag states of one search, numbered from 0 (every feature unset).
+class FlagStore {
+ public:
+  void reset(size_t width);
+  uint32_t add(const short* values);
+  const short* get(uint32_t id) const { return values_.data() + id * width_; }
+  size_t width() const { return width_; }
+  size_t bytes() const { return values_.capacity() * sizeof(short); }
+  void shrink() { values_.shrink_to_fit(); }
+
+ private:
+  size_t width_ = 0;
+  std::vector<short> values_;
+};
+
+// Error-model states that only copy their input to themselves: no
+// epsilons, one transition per input symbol that writes the symbol it reads
+// and stays, the identity symbol written for itself, no unknown symbol. An
+// edit-distance model is in such a state once its edits are used up. The
+// correction walks the lexicon from such states with the rest of the word,
+// without creating path records. Classified lazily, one byte per table
+// record; error models of more than kMaxClassifiedRecords records are not
+// classified (every state is searched in full).
+class CopyStates {
+ public:
+  static constexpr size_t kMaxClassifiedRecords = size_t(1) << 24;
+  void reset(const TableReader* mutator, size_t index_records,
+             size_t transition_records, SymbolId symbols, SymbolId identity,
+             SymbolId unknown);
+  bool is_copy_state(TableIndex p) {
+    uint8_t* slot = slot_of(p);
+    if (slot == nullptr) return false;
+    if (*slot == kUnknown) *slot = classify(p);
+    return *slot == kCopy;
+  }
+  size_t bytes() const { return index_.capacity() + transition_.capacity(); }
+
+ private:
+  enum : uint8_t { kUnknown, kCopy, kOther };
+  uint8_t* slot_of(TableIndex p) {
+    if (p < kTransitionBase) return p < index_.size() ? &index_[p] : nullptr;
+    p -= kTransitionBase;
+    return p < transition_.size() ? &transition_[p] : nullptr;
+  }
+  uint8_t classify(TableIndex p) const;
+  bool copies_to_itself(TableIndex p, TableIndex r, SymbolId s) const;
+
+  const TableReader* mutator_ = nullptr;
+  std::vector<uint8_t> index_;
+  std::vector<uint8_t> transition_;
+  SymbolId symbols_ = 0;
+  SymbolId identity_ = NO_SYMBOL;
+  SymbolId unknown_ = NO_SYMBOL;
+};
+
+// An error-model run with many transitions, regrouped by the lexicon symbol
+// each transition writes, so that an edit state can be expanded from the
+// lexicon state's labels instead of trying every transition of the run.
+struct RunGroups {
+  uint32_t begin = 0;         // into RunIndex::records_
+  uint16_t deletions = 0;     // transitions writing epsilon, first
+  uint16_t direct = 0;        // then those fed one by one (see RunIndex)
+  uint32_t labels_begin = 0;  // into RunIndex::label_offsets_
+};
+
+// Lazily built groups of the error model's large runs, by first record.
+class RunIndex {
+ public:
+  // Runs of fewer transitions are walked as they are.
+  static constexpr uint32_t kMinGroupedRun = 8;
+  // Lexicons of more input symbols are not grouped for (the table per run
+  // has one entry per lexicon symbol).
+  static constexpr SymbolId kMaxGroupedSymbols = 1024;
+  // Bound on the memory the groups take; past it runs are walked as they
+  // are.
+  static constexpr size_t kMaxBytes = size_t(4) << 20;
+
+  void reset(size_t transition_records, SymbolId lexicon_symbols);
+  // Groups of the run that starts at record r0 (reading symbol `read`);
+  // null when the run is walked as it is.
+  const RunGroups* groups(const TableReader& mutator,
+                          const SymbolNumberVector& translator,
+                          SymbolId mutator_identity, CopyStates* copy_states,
+                          TableIndex r0, SymbolId read);
+  const uint32_t* records(const RunGroups& g) const {
+    return records_.data() + g.begin;
+  }
+  const uint32_t* records() const { return records_.data(); }
+  // Transitions of the run that write lexicon symbol y (1 <= y < symbols):
+  // those into a copy state (see CopyStates) in [*copies, *others), the
+  // others in [*others, *end), as positions in the records.
+  void label_ranges(const RunGroups& g, SymbolId y, uint32_t* copies,
+                    uint32_t* others, uint32_t* end) const {
+    const uint16_t* offsets =
+        label_offsets_.data() + g.labels_begin + 2 * (size_t(y) - 1);
+    const uint32_t base = g.begin + g.deletions + g.direct;
+    *copies = base + offsets[0];
+    *others = base + offsets[1];
+    *end = base + offsets[2];
+  }
+  SymbolId symbols() const { return symbols_; }
+  size_t bytes() const {
+    return slot_.capacity() * sizeof(uint32_t) +
+           groups_.capacity() * sizeof(RunGroups) +
+           records_.capacity() * sizeof(uint32_t) +
+           label_offsets_.capacity() * sizeof(uint16_t);
+  }
+
+ private:
+  static constexpr uint32_t kNotBuilt = 0;
+  static constexpr uint32_t kUngrouped = 0xFFFFFFFFu;
+  std::vector<uint32_t> slot_;  // per record: group number + 1, or a mark
+  std::vector<RunGroups> groups_;
+  std::vector<uint32_t> records_;
+  std::vector<uint16_t> label_offsets_;
+  SymbolId symbols_ = 0;
+};
+
+// Summaries of lexicon states that the correction expands by their labels:
+// each label with its run and what the states it leads to can read next, so
+// that an edit whose next step the lexicon cannot take is dropped without
+// reading the state it leads to. The correction expands the same few
+// thousand states over and over (the default English speller: over 90% of
+// its edit expansions find their state here with a few thousand kept), so
+// the summaries are kept, up to kMaxBytes, and dropped all at once when
+// full.
+class StateSummaries {
+ public:
+  static constexpr size_t kMaxBytes = size_t(512) << 10;
+
+  enum : uint8_t {
+    kEpsilons = 1,  // some state reached has epsilon or flag transitions
+    kFinal = 2,     // some state reached is final
+  };
+  struct Label {
+    SymbolId label;
+    uint8_t flags;
+    uint8_t unused;
+    TableIndex run;  // the first record of the run on `label`
+    uint64_t mask;   // bit z % 64 for every label z of the states reached
+                     // (below the lexicon's symbol count)
+  };
+  static_assert(sizeof(Label) == 16, "summaries are meant to be small");
+
+  // `max_bytes` bounds the memory the summaries take (kMaxBytes unless a
+  // test wants to see them dropped).
+  void reset(const TableReader* lexicon, SymbolId symbols,
+             size_t max_bytes = kMaxBytes);
+  // The labels of lexicon state p; *count receives their number. Valid
+  // until the next call.
+  const Label* find(TableIndex p, uint32_t* count);
+  size_t bytes() const {
+    return slots_.capacity() * sizeof(Slot) +
+           labels_.capacity() * sizeof(Label);
+  }
+  // Whether a state reached through `label` can take input symbol t
+  // (lexicon number, below the symbol count) next, or be final when `end`.
+  static bool may_go_on(const Label& label, SymbolId t, bool end) {
+    if (label.flags & kEpsilons) return true;
+    if (end) return (label.flags & kFinal) != 0;
+    return (label.mask >> (t & 63)) & 1;
+  }
+
+ private:
+  struct Slot {
+    TableIndex state;
+    uint32_t first;
+    uint32_t count;
+  };
+  void build(TableIndex p, Slot* slot);
+  void add_state(TableIndex q, Label* label) const;
+
+  const TableReader* lexicon_ = nullptr;
+  SymbolId symbols_ = 0;
+  size_t max_bytes_ = kMaxBytes;
+  std::vector<Slot> slots_;  // open addressing, state NO_POSITION: empty
+  size_t used_ = 0;
+  std::vector<Label> labels_;
+};
+
+}  // namespace search
+}  // namespace velk_ol
+
+#endif  // VELK_SEARCH_SEARCH_CACHES_H
