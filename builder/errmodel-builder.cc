@@ -18,8 +18,6 @@ namespace velk_build {
 namespace {
 
 const char kIdentity[] = "@_IDENTITY_SYMBOL_@";
-// Add-alpha smoothing of trained edit counts.
-constexpr double kTrainingSmoothing = 1.0;
 
 // The trained rewrites that the model holds, with their weights: those read
 // from a settings file and those seen at least rewrite_min_count times,
@@ -43,6 +41,14 @@ model_rewrites(const ErrorModelOptions& o) {
       kept.emplace_back(sides, r.weight);
   }
   return kept;
+}
+
+// The doubling edits a model makes room for: none when no edit may be made
+// beyond the bound.
+int doubling_edit_levels(const ErrorModelOptions& o) {
+  const bool any = o.weights.doubling >= 0 || o.weights.undoubling >= 0 ||
+                   o.light_edit_weight > 0;
+  return any ? std::max(o.doubling_edits, 0) : 0;
 }
 
 }  // namespace
@@ -91,6 +97,8 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     options->doubling_edits = static_cast<int>(k);
     return true;
   }
+  if (name == "light-edit-weight")
+    return parse_weight_setting(value, &options->light_edit_weight, why);
   if (name == "rewrite-min-count") {
     uint64_t count = 0;
     if (!velk_tools::ParseWholeNumber(value, 0, kMaxRewriteMinCount, &count,
@@ -99,6 +107,10 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     options->rewrite_min_count = static_cast<double>(count);
     return true;
   }
+  if (name == "training-smoothing")
+    return velk_tools::ParseDecimal(value, kMinTrainingSmoothing,
+                                    kMaxTrainingSmoothing,
+                                    &options->training_smoothing, why);
   if (name == "keyboard") {
     if (value != "qwerty" && value != "none") {
       *why = "expects qwerty or none, got '" + value + "'";
@@ -216,8 +228,12 @@ std::string settings_file_text(const ErrorModelOptions& o) {
   if (w.undoubling >= 0) text += "undoubling = " + number(w.undoubling) + "\n";
   if (o.doubling_edits > 0)
     text += "doubling-edits = " + std::to_string(o.doubling_edits) + "\n";
+  if (o.light_edit_weight > 0)
+    text += "light-edit-weight = " + number(o.light_edit_weight) + "\n";
   if (o.rewrite_min_count > 0)
     text += "rewrite-min-count = " + number(o.rewrite_min_count) + "\n";
+  if (o.training_smoothing != kDefaultTrainingSmoothing)
+    text += "training-smoothing = " + number(o.training_smoothing) + "\n";
   if (!o.trained) return text;
   const TrainedWeights& t = o.trained_weights;
   text += "# Trained edit weights";
@@ -249,7 +265,8 @@ std::string settings_file_text(const ErrorModelOptions& o) {
 
 TrainedWeights train_edit_weights(const std::string& text,
                                   const std::string& file,
-                                  const std::vector<std::string>& alphabet) {
+                                  const std::vector<std::string>& alphabet,
+                                  double smoothing) {
   using Pair = std::pair<std::string, std::string>;
   std::map<Pair, double> sub, trans, rewrites;
   std::map<std::string, double> ins, del;
@@ -294,11 +311,8 @@ TrainedWeights train_edit_weights(const std::string& text,
   // Relative frequency among all possible edits over the alphabet.
   const double na = static_cast<double>(std::max<size_t>(alphabet.size(), 1));
   const double possible = 2 * na * (na - 1) + 2 * na;
-  const double denom =
-      static_cast<double>(t.edits) + kTrainingSmoothing * possible;
-  auto weight = [&](double c) {
-    return -std::log((c + kTrainingSmoothing) / denom);
-  };
+  const double denom = static_cast<double>(t.edits) + smoothing * possible;
+  auto weight = [&](double c) { return -std::log((c + smoothing) / denom); };
   for (auto& [k, c] : sub) t.substitution[k] = weight(c);
   for (auto& [k, c] : trans) t.transposition[k] = weight(c);
   for (auto& [k, c] : ins) t.insertion[k] = weight(c);
@@ -356,8 +370,7 @@ ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
   const uint64_t k = static_cast<uint64_t>(std::max(o.edits, 0));
   const uint64_t doubling_kinds =
       (o.weights.doubling >= 0 ? 1 : 0) + (o.weights.undoubling >= 0 ? 1 : 0);
-  const uint64_t d =
-      doubling_kinds ? static_cast<uint64_t>(std::max(o.doubling_edits, 0)) : 0;
+  const uint64_t d = static_cast<uint64_t>(doubling_edit_levels(o));
   const uint64_t edit_cells = k * (d + 1);
   const uint64_t edit_arcs = n * (n + 3 + doubling_kinds) + 1;
   const uint64_t helper_arcs = n * (n + doubling_kinds);
@@ -486,7 +499,7 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   // beyond them, for k < K; cell(K, d) is one state for every d, the copy
   // state after the last edit.
   const bool doubling = w.doubling >= 0, undoubling = w.undoubling >= 0;
-  const int D = doubling || undoubling ? o.doubling_edits : 0;
+  const int D = doubling_edit_levels(o);
   auto cell = [&](int k, int d) {
     return k < K ? size_t(k) * size_t(D + 1) + size_t(d)
                  : size_t(K) * size_t(D + 1);
@@ -528,24 +541,31 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
     m.states[from].arcs.push_back(Arc{in, out, to, static_cast<float>(weight)});
   };
   // The edits from q, counted from cell(k, d), each weighing `extra` more.
+  // A light substitution or deletion (see light_edit_weight) leads where a
+  // doubling does.
   auto edit_arcs = [&](uint32_t q, int k, int d, double extra) {
     const size_t c = cell(k, d);
-    const uint32_t r = main[cell(k + 1, d)];
+    const uint32_t counted = main[cell(k + 1, d)];
+    const uint32_t light = doubling_target(k, d);
+    auto single = [&](uint32_t in, uint32_t out, double weight, double more) {
+      const bool is_light =
+          in != 0 && o.light_edit_weight > 0 && weight <= o.light_edit_weight;
+      arc(q, in, out, is_light ? light : counted, weight + more);
+    };
     for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j)
         if (i != j)
-          arc(q, sym[i], sym[j], r,
-              sub_weight(sigma[i], sigma[j]) +
-                  (case_of[sigma[i]] == sigma[j] ? 0.0 : extra));
-      arc(q, sym[i], 0, r, one(tw.deletion, sigma[i], w.deletion) + extra);
-      arc(q, 0, sym[i], r, one(tw.insertion, sigma[i], w.insertion) + extra);
-      arc(q, id, sym[i], r, (o.trained ? tw.unseen : w.substitution) + extra);
+          single(sym[i], sym[j], sub_weight(sigma[i], sigma[j]),
+                 case_of[sigma[i]] == sigma[j] ? 0.0 : extra);
+      single(sym[i], 0, one(tw.deletion, sigma[i], w.deletion), extra);
+      single(0, sym[i], one(tw.insertion, sigma[i], w.insertion), extra);
+      single(id, sym[i], o.trained ? tw.unseen : w.substitution, extra);
       arc(q, sym[i], 0, first[c][i], extra);
       if (doubling) arc(q, sym[i], sym[i], doubled[c][i], w.doubling + extra);
       if (undoubling)
         arc(q, sym[i], sym[i], undoubled[c][i], w.undoubling + extra);
     }
-    arc(q, id, 0, r, (o.trained ? tw.unseen : w.deletion) + extra);
+    single(id, 0, o.trained ? tw.unseen : w.deletion, extra);
   };
   if (progress) progress->phase("building the error model", size_t(K) + 1);
   for (int k = 0; k <= K; ++k) {

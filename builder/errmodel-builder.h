@@ -17,7 +17,13 @@
 // state after the last edit: that state only copies its input, as without
 // doubling edits, which keeps suggestion searches fast (a search walks
 // such states without branching). A doubling uses up the doubling edits
-// first, then counts as one of `edits`.
+// first, then counts as one of `edits`. With a light-edit weight, the
+// substitutions and deletions that weigh no more than it (in a trained
+// model, those seen most often: "e" for "a", an "e" too many) are made the
+// same way: such a slip may come on top of as many other mistakes as the
+// bound allows, while a third edit of every kind would make every search
+// many times slower. Insertions are never light: made without reading
+// input, at every position, one more of them widens a search the most.
 #ifndef VELK_BUILD_ERRMODEL_BUILDER_H
 #define VELK_BUILD_ERRMODEL_BUILDER_H
 
@@ -131,6 +137,14 @@ constexpr int kMaxDoublingEdits = 3;
 // there are training pairs, and a larger figure only means "none".
 constexpr uint64_t kMaxRewriteMinCount = 1000000;
 
+// Add-alpha smoothing of trained edit counts: every possible edit counts
+// as if seen this many times more. The smaller it is, the further apart
+// the weights of often seen, seldom seen and unseen edits lie. Above zero,
+// or an unseen edit would weigh infinitely much.
+constexpr double kDefaultTrainingSmoothing = 1.0;
+constexpr double kMinTrainingSmoothing = 0.001;
+constexpr double kMaxTrainingSmoothing = 1000.0;
+
 struct ErrorModelOptions {
   std::vector<std::string> alphabet;  // single symbols, no duplicates
   int edits = kDefaultEdits;
@@ -140,6 +154,9 @@ struct ErrorModelOptions {
   // mediterranean, uneccesary -> unnecessary), while a third edit of every
   // kind makes every search many times slower.
   int doubling_edits = 0;
+  // Substitutions and deletions no heavier than this are allowed beyond
+  // `edits` like doublings (see above; 0: none).
+  double light_edit_weight = 0;
   EditWeights weights;
   std::string keyboard;  // "" or "qwerty"
   bool trained = false;
@@ -147,6 +164,9 @@ struct ErrorModelOptions {
   // Trained rewrites seen at least this often are edits of the model (0:
   // none); those read from a settings file always are.
   double rewrite_min_count = 0;
+  // The smoothing that train_edit_weights uses (not read back from the
+  // trained weights of a settings file, which are already smoothed).
+  double training_smoothing = kDefaultTrainingSmoothing;
   // Further edits (not part of a settings file).
   std::vector<Rewrite> rewrites;
 };
@@ -173,8 +193,10 @@ std::vector<std::string> alphabet_of_string(const std::string& text);
 // Sets one weight by name ("insertion", "deletion", "substitution",
 // "transposition", "keyboard-substitution", "case-substitution",
 // "first-letter", "doubling", "undoubling"), "edits" (1 to kMaxEdits),
-// "doubling-edits" (0 to kMaxDoublingEdits), "rewrite-min-count" (0 to
-// kMaxRewriteMinCount) or "keyboard"; false for an unknown name or a bad
+// "doubling-edits" (0 to kMaxDoublingEdits), "light-edit-weight" (a
+// weight), "rewrite-min-count" (0 to kMaxRewriteMinCount),
+// "training-smoothing" (kMinTrainingSmoothing to
+// kMaxTrainingSmoothing) or "keyboard"; false for an unknown name or a bad
 // value, with the reason in `why` ("unknown setting", "expects a number
 // from 0 to 1000000, got '-1'"). A name made of an edit kind and its
 // symbols, separated by spaces ("substitution A B", "insertion A",
@@ -203,12 +225,14 @@ std::string settings_file_text(const ErrorModelOptions& options);
 // Estimates edit weights from "misspelling<TAB>correction[,correction...]"
 // lines: each pair is aligned by a minimal number of edits (transpositions
 // of adjacent symbols included), and each edit gets -ln of its smoothed
-// relative frequency among all edits counted; so does each rewrite read off
-// the alignments (rewrite-training.h), weighed against the same count of
-// edits. Throws BuildError on a malformed line.
+// relative frequency among all edits counted, each possible edit counted
+// `smoothing` times more; so does each rewrite read off the alignments
+// (rewrite-training.h), weighed against the same count of edits. Throws
+// BuildError on a malformed line.
 TrainedWeights train_edit_weights(const std::string& text,
                                   const std::string& file,
-                                  const std::vector<std::string>& alphabet);
+                                  const std::vector<std::string>& alphabet,
+                                  double smoothing = kDefaultTrainingSmoothing);
 
 // Neighbouring keys, both cases, of a layout; only "qwerty" is known.
 std::vector<std::pair<std::string, std::string>> keyboard_neighbours(

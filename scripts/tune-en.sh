@@ -11,7 +11,8 @@
 # NAME is a setting of data/LANG/speller.conf (word-list), of the error
 # model (edits, insertion, deletion, substitution, transposition,
 # keyboard-substitution, case-substitution, first-letter, doubling,
-# undoubling, doubling-edits, rewrite-min-count, keyboard: added to the committed
+# undoubling, doubling-edits, light-edit-weight, rewrite-min-count,
+# training-smoothing, keyboard: added to the committed
 # data/LANG/errmodel.conf; train=yes estimates the edit weights from the
 # training pairs), of the benchmark's search limits (n, w, b, t), or else of
 # data/LANG/word-weights.conf (scale, missing-count-70, shadow-margin-80,
@@ -21,6 +22,11 @@
 # part is scored by a speller whose edit weights were trained on the other
 # parts, so that the figures show what carries over to unseen misspellings.
 # Without it (or -k 1), training and scoring use all pairs.
+#
+# fallback-edits=N measures a speller that, when it finds no suggestion,
+# asks a second error model: the same settings with N edits (the library
+# cannot hold it in one archive yet, so it is an archive of its own that
+# velk-quality-bench --fallback-speller loads).
 #
 # --save trains the error model on all pairs with the given error-model
 # settings and writes the result to data/en-US/errmodel.conf, which the
@@ -49,7 +55,7 @@ while [ $# -gt 0 ]; do
     -k) folds="$2"; shift 2 ;;
     --dev) dev="$2"; shift 2 ;;
     --save) save=yes; shift ;;
-    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,40p' "$0"; exit 0 ;;
     *=*) overrides+=("$1"); shift ;;
     *) echo "tune-en: unexpected argument '$1'" >&2; exit 2 ;;
   esac
@@ -101,14 +107,16 @@ else
 fi
 errmodel_args=(--weights-file "$errmodel_settings")
 bench_args=()
+fallback_edits=""
 for o in "${overrides[@]+"${overrides[@]}"}"; do
   name="${o%%=*}" value="${o#*=}"
   case "$name" in
     word-list) word_list="$value" ;;
-    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|doubling-edits|rewrite-min-count|keyboard)
+    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|doubling-edits|light-edit-weight|rewrite-min-count|training-smoothing|keyboard)
       echo "$name = $value" >> "$errmodel_settings" ;;
     train) train="$value" ;;
     n|w|b|t) bench_args+=("-$name" "$value") ;;
+    fallback-edits) fallback_edits="$value" ;;
     *) weight_args+=("--$name" "$value") ;;
   esac
 done
@@ -155,8 +163,18 @@ for ((i = 0; i < folds; i++)); do
     "${train_args[@]+"${train_args[@]}"}" -o "$work/run/errmodel-$i.velk"
   quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/errmodel-$i.velk" \
     --locale "$lang" -o "$work/run/speller-$i.zvelk"
+  fallback_args=()
+  if [ -n "$fallback_edits" ]; then
+    { cat "$errmodel_settings"; echo "edits = $fallback_edits"; } > "$work/run/fallback.conf"
+    quiet "$velk_build" errmodel --alphabet-from "$lexicon" --weights-file "$work/run/fallback.conf" \
+      "${train_args[@]+"${train_args[@]}"}" -o "$work/run/fallback-$i.velk"
+    quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/fallback-$i.velk" \
+      --locale "$lang" -o "$work/run/fallback-$i.zvelk"
+    fallback_args=(--fallback-speller "$work/run/fallback-$i.zvelk")
+  fi
   mkdir -p "$work/run/details-$i"
   "$bench" --engines velktrell --in-process --speller "$work/run/speller-$i.zvelk" \
+    "${fallback_args[@]+"${fallback_args[@]}"}" \
     --misspellings "$work/run/test-$i.tsv" --details "$work/run/details-$i" \
     --no-flags "${bench_args[@]+"${bench_args[@]}"}" | grep '^| velktrell' > "$work/run/row-$i.txt"
 done

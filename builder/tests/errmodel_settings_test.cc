@@ -123,6 +123,12 @@ TEST(ErrmodelSettings, RefusedLines) {
       {"doubling-edits = 1.5\n",
        "weights.conf:1: doubling-edits: expects a whole number from 0 to 3, "
        "got '1.5'"},
+      {"light-edit-weight = -1\n",
+       "weights.conf:1: light-edit-weight: expects a number from 0 to "
+       "1000000, got '-1'"},
+      {"training-smoothing = 0\n",
+       "weights.conf:1: training-smoothing: expects a number from 0.001 to "
+       "1000, got '0'"},
       {"rewrite-min-count = -1\n",
        "weights.conf:1: rewrite-min-count: expects a whole number from 0 to "
        "1000000, got '-1'"},
