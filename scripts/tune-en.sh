@@ -23,10 +23,11 @@
 # parts, so that the figures show what carries over to unseen misspellings.
 # Without it (or -k 1), training and scoring use all pairs.
 #
-# fallback-edits=N measures a speller that, when it finds no suggestion,
-# asks a second error model: the same settings with N edits (the library
-# cannot hold it in one archive yet, so it is an archive of its own that
-# velk-quality-bench --fallback-speller loads).
+# fallback-NAME=VALUE (fallback-edits=3, fallback-light-edit-weight=6.5)
+# measures a speller that, when it finds no suggestion, asks a second error
+# model: the same settings with each such NAME = VALUE after them (the
+# library cannot hold it in one archive yet, so it is an archive of its own
+# that velk-quality-bench --fallback-speller loads).
 #
 # --save trains the error model on all pairs with the given error-model
 # settings and writes the result to data/en-US/errmodel.conf, which the
@@ -55,7 +56,7 @@ while [ $# -gt 0 ]; do
     -k) folds="$2"; shift 2 ;;
     --dev) dev="$2"; shift 2 ;;
     --save) save=yes; shift ;;
-    -h|--help) sed -n '2,40p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,41p' "$0"; exit 0 ;;
     *=*) overrides+=("$1"); shift ;;
     *) echo "tune-en: unexpected argument '$1'" >&2; exit 2 ;;
   esac
@@ -107,7 +108,7 @@ else
 fi
 errmodel_args=(--weights-file "$errmodel_settings")
 bench_args=()
-fallback_edits=""
+fallback_settings=()
 for o in "${overrides[@]+"${overrides[@]}"}"; do
   name="${o%%=*}" value="${o#*=}"
   case "$name" in
@@ -116,7 +117,7 @@ for o in "${overrides[@]+"${overrides[@]}"}"; do
       echo "$name = $value" >> "$errmodel_settings" ;;
     train) train="$value" ;;
     n|w|b|t) bench_args+=("-$name" "$value") ;;
-    fallback-edits) fallback_edits="$value" ;;
+    fallback-*) fallback_settings+=("${name#fallback-} = $value") ;;
     *) weight_args+=("--$name" "$value") ;;
   esac
 done
@@ -164,8 +165,8 @@ for ((i = 0; i < folds; i++)); do
   quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/errmodel-$i.velk" \
     --locale "$lang" -o "$work/run/speller-$i.zvelk"
   fallback_args=()
-  if [ -n "$fallback_edits" ]; then
-    { cat "$errmodel_settings"; echo "edits = $fallback_edits"; } > "$work/run/fallback.conf"
+  if [ "${#fallback_settings[@]}" -gt 0 ]; then
+    { cat "$errmodel_settings"; printf '%s\n' "${fallback_settings[@]}"; } > "$work/run/fallback.conf"
     quiet "$velk_build" errmodel --alphabet-from "$lexicon" --weights-file "$work/run/fallback.conf" \
       "${train_args[@]+"${train_args[@]}"}" -o "$work/run/fallback-$i.velk"
     quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/fallback-$i.velk" \
