@@ -1,8 +1,9 @@
 // fallback-checker.h: suggestions from a second speller when the first has
 // none. The benchmark uses it to measure a speller whose archive would hold
-// a wider error model (three edits, or light edits) that the library tries only
-// default one found nothing; the library holds one error model a speller
-// today, so the wider one comes from an archive of its own here.
+// a wider error model (three edits, or light edits) that the library tries
+// only after the default one found nothing; the library holds one error
+// model a speller today, so the wider one comes from an archive of its own
+// here.
 #ifndef VELK_BENCH_QUALITY_FALLBACK_CHECKER_H
 #define VELK_BENCH_QUALITY_FALLBACK_CHECKER_H
 
