@@ -368,7 +368,8 @@ void add_alphabet_and_training(const Parsed& p,
   if (o->alphabet.empty()) throw BuildError("the alphabet is empty");
   if (p.has("--train")) {
     std::string f = p.get("--train");
-    o->trained_weights = train_edit_weights(read_file(f), f, o->alphabet);
+    o->trained_weights =
+        train_edit_weights(read_file(f), f, o->alphabet, o->training_smoothing);
     o->trained = true;
   }
 }

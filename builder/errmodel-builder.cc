@@ -10,6 +10,7 @@
 #include "build-error.h"
 #include "fst-bridge.h"
 #include "numbers.h"
+#include "rewrite-training.h"
 #include "text-input.h"
 
 namespace velk_build {
@@ -17,8 +18,38 @@ namespace velk_build {
 namespace {
 
 const char kIdentity[] = "@_IDENTITY_SYMBOL_@";
-// Add-alpha smoothing of trained edit counts.
-constexpr double kTrainingSmoothing = 1.0;
+
+// The trained rewrites that the model holds, with their weights: those read
+// from a settings file and those seen at least rewrite_min_count times,
+// when every symbol of both sides is in the alphabet (a symbol that only a
+// rewrite knew would no longer pass through the identity symbol).
+std::vector<std::pair<std::pair<std::string, std::string>, double>>
+model_rewrites(const ErrorModelOptions& o) {
+  std::vector<std::pair<std::pair<std::string, std::string>, double>> kept;
+  if (!o.trained) return kept;
+  const std::set<std::string> alphabet(o.alphabet.begin(), o.alphabet.end());
+  SymbolSplitter split;
+  auto known = [&](const std::string& side) {
+    for (const std::string& c : split.split(side))
+      if (!alphabet.count(c)) return false;
+    return true;
+  };
+  for (const auto& [sides, r] : o.trained_weights.rewrite) {
+    const bool chosen = r.count == 0 || (o.rewrite_min_count > 0 &&
+                                         r.count >= o.rewrite_min_count);
+    if (chosen && known(sides.first) && known(sides.second))
+      kept.emplace_back(sides, r.weight);
+  }
+  return kept;
+}
+
+// The doubling edits a model makes room for: none when no edit may be made
+// beyond the bound.
+int doubling_edit_levels(const ErrorModelOptions& o) {
+  const bool any = o.weights.doubling >= 0 || o.weights.undoubling >= 0 ||
+                   o.light_edit_weight > 0;
+  return any ? std::max(o.doubling_edits, 0) : 0;
+}
 
 }  // namespace
 
@@ -59,6 +90,27 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
     options->edits = static_cast<int>(k);
     return true;
   }
+  if (name == "doubling-edits") {
+    uint64_t k = 0;
+    if (!velk_tools::ParseWholeNumber(value, 0, kMaxDoublingEdits, &k, why))
+      return false;
+    options->doubling_edits = static_cast<int>(k);
+    return true;
+  }
+  if (name == "light-edit-weight")
+    return parse_weight_setting(value, &options->light_edit_weight, why);
+  if (name == "rewrite-min-count") {
+    uint64_t count = 0;
+    if (!velk_tools::ParseWholeNumber(value, 0, kMaxRewriteMinCount, &count,
+                                      why))
+      return false;
+    options->rewrite_min_count = static_cast<double>(count);
+    return true;
+  }
+  if (name == "training-smoothing")
+    return velk_tools::ParseDecimal(value, kMinTrainingSmoothing,
+                                    kMaxTrainingSmoothing,
+                                    &options->training_smoothing, why);
   if (name == "keyboard") {
     if (value != "qwerty" && value != "none") {
       *why = "expects qwerty or none, got '" + value + "'";
@@ -85,6 +137,8 @@ bool set_error_model_setting(const std::string& name, const std::string& value,
       t.insertion[parts[1]] = v;
     } else if (kind == "deletion" && parts.size() == 2) {
       t.deletion[parts[1]] = v;
+    } else if (kind == "rewrite" && parts.size() == 3) {
+      t.rewrite[{parts[1], parts[2]}] = TrainedWeights::RewriteWeight{v, 0};
     } else {
       *why = "unknown setting";
       return false;
@@ -172,6 +226,14 @@ std::string settings_file_text(const ErrorModelOptions& o) {
   // Below 0 (off) they have no setting.
   if (w.doubling >= 0) text += "doubling = " + number(w.doubling) + "\n";
   if (w.undoubling >= 0) text += "undoubling = " + number(w.undoubling) + "\n";
+  if (o.doubling_edits > 0)
+    text += "doubling-edits = " + std::to_string(o.doubling_edits) + "\n";
+  if (o.light_edit_weight > 0)
+    text += "light-edit-weight = " + number(o.light_edit_weight) + "\n";
+  if (o.rewrite_min_count > 0)
+    text += "rewrite-min-count = " + number(o.rewrite_min_count) + "\n";
+  if (o.training_smoothing != kDefaultTrainingSmoothing)
+    text += "training-smoothing = " + number(o.training_smoothing) + "\n";
   if (!o.trained) return text;
   const TrainedWeights& t = o.trained_weights;
   text += "# Trained edit weights";
@@ -190,14 +252,23 @@ std::string settings_file_text(const ErrorModelOptions& o) {
     if (used(k)) text += "insertion " + symbol(k) + " = " + number(v) + "\n";
   for (const auto& [k, v] : t.deletion)
     if (used(k)) text += "deletion " + symbol(k) + " = " + number(v) + "\n";
+  SymbolSplitter split;
+  auto side = [&](const std::string& s) {
+    for (const std::string& c : split.split(s)) symbol(c);
+    return s;
+  };
+  for (const auto& r : model_rewrites(o))
+    text += "rewrite " + side(r.first.first) + " " + side(r.first.second) +
+            " = " + number(r.second) + "\n";
   return text;
 }
 
 TrainedWeights train_edit_weights(const std::string& text,
                                   const std::string& file,
-                                  const std::vector<std::string>& alphabet) {
+                                  const std::vector<std::string>& alphabet,
+                                  double smoothing) {
   using Pair = std::pair<std::string, std::string>;
-  std::map<Pair, double> sub, trans;
+  std::map<Pair, double> sub, trans, rewrites;
   std::map<std::string, double> ins, del;
   TrainedWeights t;
   SymbolSplitter split;
@@ -212,61 +283,42 @@ TrainedWeights train_edit_weights(const std::string& text,
       throw BuildError(file, i + 1,
                        "expected misspelling<TAB>correction[,correction...]");
     for (const std::string& correction : split_list(f[1])) {
-      auto a = split.split(f[0]);
-      auto b = split.split(correction);
-      const size_t n = a.size(), m = b.size();
-      // Optimal alignment with adjacent transpositions.
-      std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
-      for (size_t x = 0; x <= n; ++x) d[x][0] = static_cast<int>(x);
-      for (size_t y = 0; y <= m; ++y) d[0][y] = static_cast<int>(y);
-      for (size_t x = 1; x <= n; ++x)
-        for (size_t y = 1; y <= m; ++y) {
-          int best = d[x - 1][y - 1] + (a[x - 1] == b[y - 1] ? 0 : 1);
-          best = std::min(best, d[x - 1][y] + 1);
-          best = std::min(best, d[x][y - 1] + 1);
-          if (x > 1 && y > 1 && a[x - 1] == b[y - 2] && a[x - 2] == b[y - 1] &&
-              a[x - 1] != a[x - 2])
-            best = std::min(best, d[x - 2][y - 2] + 1);
-          d[x][y] = best;
+      const auto steps =
+          align_for_training(split.split(f[0]), split.split(correction));
+      for (const AlignedStep& step : steps) {
+        switch (step.kind) {
+          case AlignedStep::kMatch:
+            continue;
+          case AlignedStep::kSubstitution:
+            sub[{step.from[0], step.to[0]}] += 1;
+            break;
+          case AlignedStep::kTransposition:
+            trans[{step.from[0], step.from[1]}] += 1;
+            break;
+          case AlignedStep::kDeletion:
+            del[step.from[0]] += 1;
+            break;
+          case AlignedStep::kInsertion:
+            ins[step.to[0]] += 1;
+            break;
         }
-      // Walk back, preferring match, substitution, transposition, deletion,
-      // insertion, so that equal alignments count the same edits.
-      size_t x = n, y = m;
-      while (x > 0 || y > 0) {
-        if (x > 0 && y > 0 && a[x - 1] == b[y - 1] &&
-            d[x][y] == d[x - 1][y - 1]) {
-          --x, --y;
-        } else if (x > 0 && y > 0 && d[x][y] == d[x - 1][y - 1] + 1) {
-          sub[{a[x - 1], b[y - 1]}] += 1, ++t.edits;
-          --x, --y;
-        } else if (x > 1 && y > 1 && a[x - 1] == b[y - 2] &&
-                   a[x - 2] == b[y - 1] && a[x - 1] != a[x - 2] &&
-                   d[x][y] == d[x - 2][y - 2] + 1) {
-          trans[{a[x - 2], a[x - 1]}] += 1, ++t.edits;
-          x -= 2, y -= 2;
-        } else if (x > 0 && d[x][y] == d[x - 1][y] + 1) {
-          del[a[x - 1]] += 1, ++t.edits;
-          --x;
-        } else {
-          ins[b[y - 1]] += 1, ++t.edits;
-          --y;
-        }
+        ++t.edits;
       }
+      count_rewrites(steps, &rewrites);
       ++t.pairs;
     }
   }
   // Relative frequency among all possible edits over the alphabet.
   const double na = static_cast<double>(std::max<size_t>(alphabet.size(), 1));
   const double possible = 2 * na * (na - 1) + 2 * na;
-  const double denom =
-      static_cast<double>(t.edits) + kTrainingSmoothing * possible;
-  auto weight = [&](double c) {
-    return -std::log((c + kTrainingSmoothing) / denom);
-  };
+  const double denom = static_cast<double>(t.edits) + smoothing * possible;
+  auto weight = [&](double c) { return -std::log((c + smoothing) / denom); };
   for (auto& [k, c] : sub) t.substitution[k] = weight(c);
   for (auto& [k, c] : trans) t.transposition[k] = weight(c);
   for (auto& [k, c] : ins) t.insertion[k] = weight(c);
   for (auto& [k, c] : del) t.deletion[k] = weight(c);
+  for (auto& [k, c] : rewrites)
+    t.rewrite[k] = TrainedWeights::RewriteWeight{weight(c), c};
   t.unseen = weight(0);
   return t;
 }
@@ -310,31 +362,42 @@ std::vector<std::pair<std::string, std::string>> keyboard_neighbours(
 }
 
 ErrorModelSize estimate_error_model_size(const ErrorModelOptions& o) {
-  // The arcs build_error_model makes, counted the same way: per main state
-  // below the bound, one copy arc per symbol plus the identity's and the
-  // edit arcs; per symbol and level, the helper states' arcs.
+  // The arcs build_error_model makes, counted the same way: per main state,
+  // one copy arc per symbol plus the identity's; per main state below the
+  // edit bound (an edit cell), the edit arcs and the transposition and
+  // doubling states' arcs.
   const uint64_t n = o.alphabet.size();
   const uint64_t k = static_cast<uint64_t>(std::max(o.edits, 0));
-  const uint64_t doubling = o.weights.doubling >= 0 ? 1 : 0;
-  const uint64_t undoubling = o.weights.undoubling >= 0 ? 1 : 0;
-  const uint64_t edit_arcs = n * (n + 3 + doubling + undoubling) + 1;
-  const uint64_t helper_arcs = n * (n + doubling + undoubling);
+  const uint64_t doubling_kinds =
+      (o.weights.doubling >= 0 ? 1 : 0) + (o.weights.undoubling >= 0 ? 1 : 0);
+  const uint64_t d = static_cast<uint64_t>(doubling_edit_levels(o));
+  const uint64_t edit_cells = k * (d + 1);
+  const uint64_t edit_arcs = n * (n + 3 + doubling_kinds) + 1;
+  const uint64_t helper_arcs = n * (n + doubling_kinds);
   ErrorModelSize size;
-  size.states = (k + 1) + k * n * (2 + doubling + undoubling);
-  size.arcs = (k + 1) * (n + 1) + k * (edit_arcs + helper_arcs);
+  size.states = edit_cells + 1 + edit_cells * n * (2 + doubling_kinds);
+  size.arcs =
+      (edit_cells + 1) * (n + 1) + edit_cells * (edit_arcs + helper_arcs);
   if (o.weights.first_letter > 0) {
     size.states += 1;
     size.arcs += (n + 1) + edit_arcs;
   }
-  // A rewrite is a chain per level (and one more from the start state of
-  // the first letter): an arc per position, a state between each two.
-  const uint64_t chains = k + (o.weights.first_letter > 0 && k > 0 ? 1 : 0);
-  for (const Rewrite& r : o.rewrites) {
-    const uint64_t length = std::max(r.from.size(), r.to.size());
-    if (length == 0) continue;
+  // A rewrite is a chain per edit cell (and one more from the start state
+  // of the first letter): an arc per position, a state between each two.
+  // Both the given rewrites and the trained ones the model holds.
+  const uint64_t chains =
+      edit_cells + (o.weights.first_letter > 0 && k > 0 ? 1 : 0);
+  auto add_chain = [&](size_t from, size_t to) {
+    const uint64_t length = std::max(from, to);
+    if (length == 0) return;
     size.states += chains * (length - 1);
     size.arcs += chains * length;
-  }
+  };
+  for (const Rewrite& r : o.rewrites) add_chain(r.from.size(), r.to.size());
+  SymbolSplitter split;
+  for (const auto& r : model_rewrites(o))
+    add_chain(split.split(r.first.first).size(),
+              split.split(r.first.second).size());
   constexpr uint64_t kBytesPerArc = 16;
   constexpr uint64_t kBytesPerState = 8;
   constexpr uint64_t kBytesPerSymbol = 24;  // its text and index slots
@@ -381,6 +444,9 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   if (o.alphabet.empty()) throw BuildError("the error model needs an alphabet");
   if (o.edits < 1 || o.edits > kMaxEdits)
     throw BuildError("edits must be from 1 to " + std::to_string(kMaxEdits));
+  if (o.doubling_edits < 0 || o.doubling_edits > kMaxDoublingEdits)
+    throw BuildError("doubling edits must be from 0 to " +
+                     std::to_string(kMaxDoublingEdits));
   const std::vector<std::string>& sigma = o.alphabet;
   const size_t n = sigma.size();
   const int K = o.edits;
@@ -423,103 +489,139 @@ Automaton build_error_model(const ErrorModelOptions& o, Progress* progress) {
   std::vector<uint32_t> sym(n);
   for (size_t i = 0; i < n; ++i) sym[i] = m.symbol(sigma[i]);
   const uint32_t id = m.symbol(kIdentity);
-  // States: main[k] for k edits made; for k < K, first[k][a] after the first
-  // half of a transposition (a read, nothing written) and second[k][a] after
-  // the second (b read and written, a still owed).
   // With a first-letter weight, a start state of its own makes every edit
   // made before the first copied symbol pay it too; changes of case do not,
   // since a capital or its absence is seldom what makes a word misspelt.
   const bool first_letter = w.first_letter > 0;
   const uint32_t start = first_letter ? m.add_state() : 0;
   if (first_letter) m.set_final(start, 0.0f);
-  std::vector<uint32_t> main(K + 1);
-  for (int k = 0; k <= K; ++k) {
-    main[k] = m.add_state();
-    m.set_final(main[k], 0.0f);
+  // Main states: cell(k, d) after k counted edits and d doubling edits
+  // beyond them, for k < K; cell(K, d) is one state for every d, the copy
+  // state after the last edit.
+  const bool doubling = w.doubling >= 0, undoubling = w.undoubling >= 0;
+  const int D = doubling_edit_levels(o);
+  auto cell = [&](int k, int d) {
+    return k < K ? size_t(k) * size_t(D + 1) + size_t(d)
+                 : size_t(K) * size_t(D + 1);
+  };
+  const size_t cells = cell(K, 0) + 1;
+  std::vector<uint32_t> main(cells);
+  for (size_t c = 0; c < cells; ++c) {
+    main[c] = m.add_state();
+    m.set_final(main[c], 0.0f);
   }
-  std::vector<std::vector<uint32_t>> first(K), second(K);
+  // For each edit cell c, first[c][a] after the first half of a
+  // transposition (a read, nothing written) and second[c][a] after the
+  // second (b read and written, a still owed).
+  std::vector<std::vector<uint32_t>> first(cells), second(cells);
   for (int k = 0; k < K; ++k)
-    for (size_t i = 0; i < n; ++i) {
-      first[k].push_back(m.add_state());
-      second[k].push_back(m.add_state());
-    }
+    for (int d = 0; d <= D; ++d)
+      for (size_t i = 0; i < n; ++i) {
+        first[cell(k, d)].push_back(m.add_state());
+        second[cell(k, d)].push_back(m.add_state());
+      }
   // With weights for them, doubling a letter (x read, x x written) and
   // undoubling one (x x read, x written) are edits of their own, through
-  // one state per symbol and level each: letters are so often doubled or
-  // not by mistake that these deserve less than other insertions and
-  // deletions of the same letter.
-  const bool doubling = w.doubling >= 0, undoubling = w.undoubling >= 0;
-  std::vector<std::vector<uint32_t>> doubled(K), undoubled(K);
+  // one state per symbol and edit cell each: letters are so often doubled
+  // or not by mistake that these deserve less than other insertions and
+  // deletions of the same letter. They lead to the next doubling cell while
+  // doubling edits are left.
+  auto doubling_target = [&](int k, int d) {
+    return main[d < D ? cell(k, d + 1) : cell(k + 1, d)];
+  };
+  std::vector<std::vector<uint32_t>> doubled(cells), undoubled(cells);
   for (int k = 0; k < K; ++k)
-    for (size_t i = 0; i < n; ++i) {
-      if (doubling) doubled[k].push_back(m.add_state());
-      if (undoubling) undoubled[k].push_back(m.add_state());
-    }
+    for (int d = 0; d <= D; ++d)
+      for (size_t i = 0; i < n; ++i) {
+        if (doubling) doubled[cell(k, d)].push_back(m.add_state());
+        if (undoubling) undoubled[cell(k, d)].push_back(m.add_state());
+      }
   auto arc = [&](uint32_t from, uint32_t in, uint32_t out, uint32_t to,
                  double weight) {
     m.states[from].arcs.push_back(Arc{in, out, to, static_cast<float>(weight)});
   };
-  // The edits from q (k edits made so far), each weighing `extra` more.
-  auto edit_arcs = [&](uint32_t q, int k, double extra) {
-    const uint32_t r = main[k + 1];
+  // The edits from q, counted from cell(k, d), each weighing `extra` more.
+  // A light substitution or deletion (see light_edit_weight) leads where a
+  // doubling does.
+  auto edit_arcs = [&](uint32_t q, int k, int d, double extra) {
+    const size_t c = cell(k, d);
+    const uint32_t counted = main[cell(k + 1, d)];
+    const uint32_t light = doubling_target(k, d);
+    auto single = [&](uint32_t in, uint32_t out, double weight, double more) {
+      const bool is_light =
+          in != 0 && o.light_edit_weight > 0 && weight <= o.light_edit_weight;
+      arc(q, in, out, is_light ? light : counted, weight + more);
+    };
     for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j)
         if (i != j)
-          arc(q, sym[i], sym[j], r,
-              sub_weight(sigma[i], sigma[j]) +
-                  (case_of[sigma[i]] == sigma[j] ? 0.0 : extra));
-      arc(q, sym[i], 0, r, one(tw.deletion, sigma[i], w.deletion) + extra);
-      arc(q, 0, sym[i], r, one(tw.insertion, sigma[i], w.insertion) + extra);
-      arc(q, id, sym[i], r, (o.trained ? tw.unseen : w.substitution) + extra);
-      arc(q, sym[i], 0, first[k][i], extra);
-      if (doubling) arc(q, sym[i], sym[i], doubled[k][i], w.doubling + extra);
+          single(sym[i], sym[j], sub_weight(sigma[i], sigma[j]),
+                 case_of[sigma[i]] == sigma[j] ? 0.0 : extra);
+      single(sym[i], 0, one(tw.deletion, sigma[i], w.deletion), extra);
+      single(0, sym[i], one(tw.insertion, sigma[i], w.insertion), extra);
+      single(id, sym[i], o.trained ? tw.unseen : w.substitution, extra);
+      arc(q, sym[i], 0, first[c][i], extra);
+      if (doubling) arc(q, sym[i], sym[i], doubled[c][i], w.doubling + extra);
       if (undoubling)
-        arc(q, sym[i], sym[i], undoubled[k][i], w.undoubling + extra);
+        arc(q, sym[i], sym[i], undoubled[c][i], w.undoubling + extra);
     }
-    arc(q, id, 0, r, (o.trained ? tw.unseen : w.deletion) + extra);
+    single(id, 0, o.trained ? tw.unseen : w.deletion, extra);
   };
   if (progress) progress->phase("building the error model", size_t(K) + 1);
   for (int k = 0; k <= K; ++k) {
     if (progress) progress->update(size_t(k));
-    const uint32_t q = main[k];
-    for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
-    arc(q, id, id, q, 0.0);
-    if (k == K) break;
-    edit_arcs(q, k, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-      for (size_t j = 0; j < n; ++j)
-        if (i != j)
-          arc(first[k][i], sym[j], sym[j], second[k][i],
-              trans_weight(sigma[i], sigma[j]));
-      arc(second[k][i], 0, sym[i], main[k + 1], 0.0);
-      if (doubling) arc(doubled[k][i], 0, sym[i], main[k + 1], 0.0);
-      if (undoubling) arc(undoubled[k][i], sym[i], 0, main[k + 1], 0.0);
+    for (int d = 0; d <= (k < K ? D : 0); ++d) {
+      const size_t c = cell(k, d);
+      const uint32_t q = main[c];
+      for (size_t i = 0; i < n; ++i) arc(q, sym[i], sym[i], q, 0.0);
+      arc(q, id, id, q, 0.0);
+      if (k == K) break;
+      edit_arcs(q, k, d, 0.0);
+      for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j)
+          if (i != j)
+            arc(first[c][i], sym[j], sym[j], second[c][i],
+                trans_weight(sigma[i], sigma[j]));
+        arc(second[c][i], 0, sym[i], main[cell(k + 1, d)], 0.0);
+        if (doubling) arc(doubled[c][i], 0, sym[i], doubling_target(k, d), 0.0);
+        if (undoubling)
+          arc(undoubled[c][i], sym[i], 0, doubling_target(k, d), 0.0);
+      }
     }
   }
   if (first_letter) {
     for (size_t i = 0; i < n; ++i) arc(start, sym[i], sym[i], main[0], 0.0);
     arc(start, id, id, main[0], 0.0);
-    edit_arcs(start, 0, w.first_letter);
+    edit_arcs(start, 0, 0, w.first_letter);
   }
-  // Rewrites: a chain of states per rewrite and level, reading and writing
-  // the two strings position by position.
-  for (const Rewrite& r : o.rewrites) {
+  // Rewrites: a chain of states per rewrite and edit cell, reading and
+  // writing the two strings position by position.
+  std::vector<Rewrite> rewrites = o.rewrites;
+  SymbolSplitter split;
+  for (const auto& [sides, weight] : model_rewrites(o))
+    rewrites.push_back(
+        Rewrite{split.split(sides.first), split.split(sides.second), weight});
+  for (const Rewrite& r : rewrites) {
     const size_t len = std::max(r.from.size(), r.to.size());
     if (len == 0) continue;
-    for (int k = 0; k < K; ++k) {
-      std::vector<std::pair<uint32_t, double>> sources{{main[k], 0.0}};
-      if (first_letter && k == 0) sources.emplace_back(start, w.first_letter);
-      for (const auto& [q, extra] : sources) {
-        uint32_t from = q;
-        for (size_t i = 0; i < len; ++i) {
-          const uint32_t to = i + 1 == len ? main[k + 1] : m.add_state();
-          arc(from, i < r.from.size() ? m.symbol(r.from[i]) : 0,
-              i < r.to.size() ? m.symbol(r.to[i]) : 0, to,
-              i == 0 ? r.weight + extra : 0.0);
-          from = to;
+    for (int k = 0; k < K; ++k)
+      for (int d = 0; d <= D; ++d) {
+        std::vector<std::pair<uint32_t, double>> sources{
+            {main[cell(k, d)], 0.0}};
+        if (first_letter && k == 0 && d == 0)
+          sources.emplace_back(start, w.first_letter);
+        for (const auto& [q, extra] : sources) {
+          uint32_t from = q;
+          for (size_t i = 0; i < len; ++i) {
+            const uint32_t to =
+                i + 1 == len ? main[cell(k + 1, d)] : m.add_state();
+            arc(from, i < r.from.size() ? m.symbol(r.from[i]) : 0,
+                i < r.to.size() ? m.symbol(r.to[i]) : 0, to,
+                i == 0 ? r.weight + extra : 0.0);
+            from = to;
+          }
         }
       }
-    }
   }
   if (progress) progress->update(size_t(K) + 1);
   return m;

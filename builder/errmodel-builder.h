@@ -9,6 +9,21 @@
 // start state of its own when edits of the first letter weigh extra, and
 // one state per symbol and level for each of doubling and undoubling a
 // letter when those have weights.
+//
+// Doubling edits. With ErrorModelOptions::doubling_edits, doublings and
+// undoublings may be made that many times beyond the edit bound, as long
+// as they come before the last counted edit. A main state is then one per
+// pair (edits made, doubling edits beyond them) below the bound, and one
+// state after the last edit: that state only copies its input, as without
+// doubling edits, which keeps suggestion searches fast (a search walks
+// such states without branching). A doubling uses up the doubling edits
+// first, then counts as one of `edits`. With a light-edit weight, the
+// substitutions and deletions that weigh no more than it (in a trained
+// model, those seen most often: "e" for "a", an "e" too many) are made the
+// same way: such a slip may come on top of as many other mistakes as the
+// bound allows, while a third edit of every kind would make every search
+// many times slower. Insertions are never light: made without reading
+// input, at every position, one more of them widens a search the most.
 #ifndef VELK_BUILD_ERRMODEL_BUILDER_H
 #define VELK_BUILD_ERRMODEL_BUILDER_H
 
@@ -93,6 +108,14 @@ struct TrainedWeights {
   std::map<std::string, double> insertion;  // inserted symbol
   std::map<std::string, double> deletion;   // deleted symbol
   std::map<std::pair<std::string, std::string>, double> transposition;
+  // Rewrites of one string as another (rewrite-training.h), by their two
+  // sides: their weight, and how often training saw them (0 for one read
+  // from a settings file, which the model always holds).
+  struct RewriteWeight {
+    double weight = 0.0;
+    double count = 0.0;
+  };
+  std::map<std::pair<std::string, std::string>, RewriteWeight> rewrite;
   double unseen = 0.0;  // weight of an edit never seen in training
   size_t pairs = 0;     // aligned pairs
   size_t edits = 0;     // edits counted
@@ -106,13 +129,44 @@ struct Rewrite {
   double weight = 0.0;
 };
 
+// Upper bound for doubling_edits: each one adds as many main states as the
+// edit bound, and on English misspellings more than one found nothing more.
+constexpr int kMaxDoublingEdits = 3;
+
+// Upper bound for rewrite_min_count: no rewrite is seen more often than
+// there are training pairs, and a larger figure only means "none".
+constexpr uint64_t kMaxRewriteMinCount = 1000000;
+
+// Add-alpha smoothing of trained edit counts: every possible edit counts
+// as if seen this many times more. The smaller it is, the further apart
+// the weights of often seen, seldom seen and unseen edits lie. Above zero,
+// or an unseen edit would weigh infinitely much.
+constexpr double kDefaultTrainingSmoothing = 1.0;
+constexpr double kMinTrainingSmoothing = 0.001;
+constexpr double kMaxTrainingSmoothing = 1000.0;
+
 struct ErrorModelOptions {
   std::vector<std::string> alphabet;  // single symbols, no duplicates
   int edits = kDefaultEdits;
+  // Doublings and undoublings allowed beyond `edits` (see above; without
+  // doubling and undoubling weights there are none): a word can hold a
+  // doubling slip besides its other mistakes (mediterainnean ->
+  // mediterranean, uneccesary -> unnecessary), while a third edit of every
+  // kind makes every search many times slower.
+  int doubling_edits = 0;
+  // Substitutions and deletions no heavier than this are allowed beyond
+  // `edits` like doublings (see above; 0: none).
+  double light_edit_weight = 0;
   EditWeights weights;
   std::string keyboard;  // "" or "qwerty"
   bool trained = false;
   TrainedWeights trained_weights;
+  // Trained rewrites seen at least this often are edits of the model (0:
+  // none); those read from a settings file always are.
+  double rewrite_min_count = 0;
+  // The smoothing that train_edit_weights uses (not read back from the
+  // trained weights of a settings file, which are already smoothed).
+  double training_smoothing = kDefaultTrainingSmoothing;
   // Further edits (not part of a settings file).
   std::vector<Rewrite> rewrites;
 };
@@ -138,13 +192,18 @@ std::vector<std::string> alphabet_of_string(const std::string& text);
 
 // Sets one weight by name ("insertion", "deletion", "substitution",
 // "transposition", "keyboard-substitution", "case-substitution",
-// "first-letter", "doubling", "undoubling"), "edits" (1 to kMaxEdits) or
-// "keyboard"; false for an unknown name or a bad value, with the reason in
-// `why` ("unknown setting", "expects a number from 0 to 1000000, got
-// '-1'"). A name made of an edit kind and its symbols, separated by spaces
-// ("substitution A B", "insertion A", "deletion A", "transposition A B"),
-// or "unseen", sets one trained weight and makes the model a trained one.
-// Every weight is read by parse_weight_setting.
+// "first-letter", "doubling", "undoubling"), "edits" (1 to kMaxEdits),
+// "doubling-edits" (0 to kMaxDoublingEdits), "light-edit-weight" (a
+// weight), "rewrite-min-count" (0 to kMaxRewriteMinCount),
+// "training-smoothing" (kMinTrainingSmoothing to
+// kMaxTrainingSmoothing) or "keyboard"; false for an unknown name or a bad
+// value, with the reason in `why` ("unknown setting", "expects a number
+// from 0 to 1000000, got '-1'"). A name made of an edit kind and its
+// symbols, separated by spaces ("substitution A B", "insertion A",
+// "deletion A", "transposition A B"), a rewrite and its two sides written
+// out ("rewrite sh ti": the word's "sh" for the lexicon's "ti", both sides
+// non-empty), or "unseen", sets one trained weight and makes the model a
+// trained one. Every weight is read by parse_weight_setting.
 bool set_error_model_setting(const std::string& name, const std::string& value,
                              ErrorModelOptions* options, std::string* why);
 
@@ -157,19 +216,23 @@ void apply_settings_file(const std::string& text, const std::string& file,
 // The settings of `options` as a settings file that apply_settings_file
 // turns back into the same model: edit bound, keyboard, the kind weights
 // and, for a trained model, every trained weight of an edit between symbols
-// of the alphabet (all of them when the alphabet is empty), exact to the
-// bit. Throws BuildError when such an edit names a symbol that the file
-// cannot hold (empty, or with a space, "#" or "=").
+// of the alphabet (all of them when the alphabet is empty) and of every
+// rewrite the model holds, exact to the bit. Throws BuildError when such an
+// edit names a symbol that the file cannot hold (empty, or with a space, "#" or
+// "=").
 std::string settings_file_text(const ErrorModelOptions& options);
 
 // Estimates edit weights from "misspelling<TAB>correction[,correction...]"
 // lines: each pair is aligned by a minimal number of edits (transpositions
 // of adjacent symbols included), and each edit gets -ln of its smoothed
-// relative frequency among all edits counted. Throws BuildError on a
-// malformed line.
+// relative frequency among all edits counted, each possible edit counted
+// `smoothing` times more; so does each rewrite read off the alignments
+// (rewrite-training.h), weighed against the same count of edits. Throws
+// BuildError on a malformed line.
 TrainedWeights train_edit_weights(const std::string& text,
                                   const std::string& file,
-                                  const std::vector<std::string>& alphabet);
+                                  const std::vector<std::string>& alphabet,
+                                  double smoothing = kDefaultTrainingSmoothing);
 
 // Neighbouring keys, both cases, of a layout; only "qwerty" is known.
 std::vector<std::pair<std::string, std::string>> keyboard_neighbours(

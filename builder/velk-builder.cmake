@@ -10,6 +10,7 @@ add_library(velk_builder STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fst-bridge.cc
   ${CMAKE_CURRENT_LIST_DIR}/lexicon-builder.cc
   ${CMAKE_CURRENT_LIST_DIR}/progress.cc
+  ${CMAKE_CURRENT_LIST_DIR}/rewrite-training.cc
   ${CMAKE_CURRENT_LIST_DIR}/text-input.cc
   ${CMAKE_CURRENT_LIST_DIR}/zvelk-writer.cc
   ${VELK_BUILDER_HUNSPELL_SOURCES})

@@ -11,7 +11,9 @@
 # NAME is a setting of data/LANG/speller.conf (word-list), of the error
 # model (edits, insertion, deletion, substitution, transposition,
 # keyboard-substitution, case-substitution, first-letter, doubling,
-# undoubling, keyboard; train=yes estimates the edit weights from the
+# undoubling, doubling-edits, light-edit-weight, rewrite-min-count,
+# training-smoothing, keyboard: added to the committed
+# data/LANG/errmodel.conf; train=yes estimates the edit weights from the
 # training pairs), of the benchmark's search limits (n, w, b, t), or else of
 # data/LANG/word-weights.conf (scale, missing-count-70, shadow-margin-80,
 # standard, ...: see data/english/word-weights.js).
@@ -20,6 +22,12 @@
 # part is scored by a speller whose edit weights were trained on the other
 # parts, so that the figures show what carries over to unseen misspellings.
 # Without it (or -k 1), training and scoring use all pairs.
+#
+# fallback-NAME=VALUE (fallback-edits=3, fallback-light-edit-weight=6.5)
+# measures a speller that, when it finds no suggestion, asks a second error
+# model: the same settings with each such NAME = VALUE after them (the
+# library cannot hold it in one archive yet, so it is an archive of its own
+# that velk-quality-bench --fallback-speller loads).
 #
 # --save trains the error model on all pairs with the given error-model
 # settings and writes the result to data/en-US/errmodel.conf, which the
@@ -48,7 +56,7 @@ while [ $# -gt 0 ]; do
     -k) folds="$2"; shift 2 ;;
     --dev) dev="$2"; shift 2 ;;
     --save) save=yes; shift ;;
-    -h|--help) sed -n '2,33p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,41p' "$0"; exit 0 ;;
     *=*) overrides+=("$1"); shift ;;
     *) echo "tune-en: unexpected argument '$1'" >&2; exit 2 ;;
   esac
@@ -90,17 +98,26 @@ conf_get() {
 word_list="$(conf_get "$conf/speller.conf" word-list)"
 train=yes
 weight_args=(--settings "$conf/word-weights.conf")
-errmodel_args=()
-[ -f "$conf/errmodel.conf" ] && errmodel_args+=(--weights-file "$conf/errmodel.conf")
+# The error-model settings: the committed file with the overrides after it
+# (in a settings file the last line of a name wins).
+errmodel_settings="$work/errmodel-settings.conf"
+if [ -f "$conf/errmodel.conf" ]; then
+  cp "$conf/errmodel.conf" "$errmodel_settings"
+else
+  : > "$errmodel_settings"
+fi
+errmodel_args=(--weights-file "$errmodel_settings")
 bench_args=()
+fallback_settings=()
 for o in "${overrides[@]+"${overrides[@]}"}"; do
   name="${o%%=*}" value="${o#*=}"
   case "$name" in
     word-list) word_list="$value" ;;
-    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|keyboard)
-      errmodel_args+=("--$name" "$value") ;;
+    edits|insertion|deletion|substitution|transposition|keyboard-substitution|case-substitution|first-letter|doubling|undoubling|doubling-edits|light-edit-weight|rewrite-min-count|training-smoothing|keyboard)
+      echo "$name = $value" >> "$errmodel_settings" ;;
     train) train="$value" ;;
     n|w|b|t) bench_args+=("-$name" "$value") ;;
+    fallback-*) fallback_settings+=("${name#fallback-} = $value") ;;
     *) weight_args+=("--$name" "$value") ;;
   esac
 done
@@ -147,8 +164,18 @@ for ((i = 0; i < folds; i++)); do
     "${train_args[@]+"${train_args[@]}"}" -o "$work/run/errmodel-$i.velk"
   quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/errmodel-$i.velk" \
     --locale "$lang" -o "$work/run/speller-$i.zvelk"
+  fallback_args=()
+  if [ "${#fallback_settings[@]}" -gt 0 ]; then
+    { cat "$errmodel_settings"; printf '%s\n' "${fallback_settings[@]}"; } > "$work/run/fallback.conf"
+    quiet "$velk_build" errmodel --alphabet-from "$lexicon" --weights-file "$work/run/fallback.conf" \
+      "${train_args[@]+"${train_args[@]}"}" -o "$work/run/fallback-$i.velk"
+    quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/fallback-$i.velk" \
+      --locale "$lang" -o "$work/run/fallback-$i.zvelk"
+    fallback_args=(--fallback-speller "$work/run/fallback-$i.zvelk")
+  fi
   mkdir -p "$work/run/details-$i"
   "$bench" --engines velktrell --in-process --speller "$work/run/speller-$i.zvelk" \
+    "${fallback_args[@]+"${fallback_args[@]}"}" \
     --misspellings "$work/run/test-$i.tsv" --details "$work/run/details-$i" \
     --no-flags "${bench_args[@]+"${bench_args[@]}"}" | grep '^| velktrell' > "$work/run/row-$i.txt"
 done
@@ -161,7 +188,7 @@ done
 cat "$work"/run/details-*/velktrell.tsv | awk -F'\t' '
   { n++; if ($3 >= 1 && $3 <= 1) a1++; if ($3 >= 1 && $3 <= 5) a5++;
     if ($3 >= 1 && $3 <= 10) a10++; if ($4 == "") none++ }
-  END { printf "acc@1 %.1f%%  acc@5 %.1f%%  acc@10 %.1f%%  none %d  ",
+  END { printf "acc@1 %.2f%%  acc@5 %.2f%%  acc@10 %.2f%%  none %d  ",
         100 * a1 / n, 100 * a5 / n, 100 * a10 / n, none }'
 awk -F'|' '{ gsub(/ /, ""); printf "detect %s  f.a. %s  proper %s  ", $7, $8, $9 }' "$work/run/flags.txt"
 cat "$work"/run/row-*.txt | awk -F'|' '

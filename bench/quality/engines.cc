@@ -7,6 +7,7 @@
 #include <nuspell/dictionary.hxx>
 #include <stdexcept>
 
+#include "fallback-checker.h"
 #include "user-checker.h"
 #include "zvelk-checker.h"
 
@@ -14,22 +15,27 @@ namespace velk_bench {
 namespace {
 
 // The default speller as its users meet it: the word-level layers of
-// velk-speller (case, suggestion clean-up, word splits) over the archive.
+// velk-speller (case, suggestion clean-up, word splits) over the archive,
+// and over the fallback archive when there is one.
 class VelkEngine : public Engine {
  public:
   explicit VelkEngine(const EngineConfig& config) : config_(config) {
-    std::string error;
-    speller_ = velk_speller::ZVelkChecker::Load(config.velk_archive, &error);
-    if (!speller_) throw std::runtime_error(config.velk_archive + ": " + error);
     const VelkLimits& limits = config.velk_limits;
     velk_speller::SearchLimits search;
     search.queue_limit = limits.queue_limit;
     search.weight_limit = limits.weight_limit;
     search.beam = limits.beam;
     search.time_cutoff = limits.time_cutoff;
-    speller_->SetLimits(search);
+    speller_ = load(config.velk_archive, search);
+    velk_speller::WordChecker* below = speller_.get();
+    if (!config.velk_fallback_archive.empty()) {
+      fallback_speller_ = load(config.velk_fallback_archive, search);
+      fallback_ = std::make_unique<FallbackChecker>(speller_.get(),
+                                                    fallback_speller_.get());
+      below = fallback_.get();
+    }
     user_ = std::make_unique<velk_speller::UserChecker>(
-        speller_.get(), speller_->Locale(), limits.queue_limit);
+        below, speller_->Locale(), limits.queue_limit);
   }
   bool check(const std::string& word) override { return user_->Spell(word); }
   std::vector<std::string> suggest(const std::string& word) override {
@@ -44,8 +50,19 @@ class VelkEngine : public Engine {
   }
 
  private:
+  static std::unique_ptr<velk_speller::ZVelkChecker> load(
+      const std::string& archive, const velk_speller::SearchLimits& limits) {
+    std::string error;
+    auto speller = velk_speller::ZVelkChecker::Load(archive, &error);
+    if (!speller) throw std::runtime_error(archive + ": " + error);
+    speller->SetLimits(limits);
+    return speller;
+  }
+
   EngineConfig config_;
   std::unique_ptr<velk_speller::ZVelkChecker> speller_;
+  std::unique_ptr<velk_speller::ZVelkChecker> fallback_speller_;
+  std::unique_ptr<FallbackChecker> fallback_;
   std::unique_ptr<velk_speller::UserChecker> user_;
 };
 

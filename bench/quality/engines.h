@@ -21,6 +21,9 @@ struct VelkLimits {
 
 struct EngineConfig {
   std::string velk_archive;  // the .zvelk file
+  // A second .zvelk asked for suggestions when the first has none ("":
+  // none); see fallback-checker.h.
+  std::string velk_fallback_archive;
   VelkLimits velk_limits;
   std::string velk_speller_program;  // velk-speller, for its list mode
   std::string hunspell_aff;          // .aff path; the .dic lies beside it

@@ -1,6 +1,6 @@
 // Tests of the error model's optional edits and weights beyond the plain
-// edit distance (first letter, doubling and undoubling), through the
-// library's correction search.
+// edit distance (first letter, doubling and undoubling, light edits),
+// through the library's correction search.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -145,6 +145,132 @@ TEST(Doubling, OffByDefaultAndSavedOnlyWhenOn) {
   apply_settings_file(settings_file_text(both), "saved.conf", &reread);
   EXPECT_EQ(reread.weights.doubling, 2);
   EXPECT_EQ(reread.weights.undoubling, 2);
+}
+
+// Doubling edits come on top of the edit bound, but only before its last
+// edit, so that the state after the last edit stays a plain copy.
+TEST(DoublingEdits, BeyondTheBoundBeforeItsLastEdit) {
+  ErrorModelOptions o = lower_case_and("");
+  o.edits = 1;
+  o.weights.doubling = 1.0;
+  o.weights.undoubling = 1.5;
+  o.weights.substitution = 3.0;
+  const EditWeights& w = o.weights;
+  Corrector none("accommodate\ntomorrow\n", o);
+  o.doubling_edits = 1;
+  Corrector one("accommodate\ntomorrow\n", o);
+  o.doubling_edits = 2;
+  Corrector two("accommodate\ntomorrow\n", o);
+  struct Case {
+    const char* word;
+    const char* suggestion;
+    double without, with_one, with_two;  // -1: not found
+  };
+  const Case cases[] = {
+      {"acomodate", "accommodate", -1, 2 * w.doubling, 2 * w.doubling},
+      {"acommodate", "accommodate", w.doubling, w.doubling, w.doubling},
+      {"tommorow", "tomorrow", -1, w.undoubling + w.doubling,
+       w.undoubling + w.doubling},
+      {"tomorow", "tomorrow", w.doubling, w.doubling, w.doubling},
+      // A substitution after the doubling is the edit the bound allows ...
+      {"acomodute", "accommodate", -1, -1, 2 * w.doubling + w.substitution},
+      {"acommodute", "accommodate", -1, w.doubling + w.substitution,
+       w.doubling + w.substitution},
+      // ... but no doubling comes after the last counted edit.
+      {"eccommodate", "accommodate", w.substitution, w.substitution,
+       w.substitution},
+      {"ecommodate", "accommodate", -1, -1, -1},
+      {"tomorrrow", "tomorrow", w.undoubling, w.undoubling, w.undoubling},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " -> " + c.suggestion);
+    EXPECT_FLOAT_EQ(none.weight(c.word, c.suggestion), float(c.without));
+    EXPECT_FLOAT_EQ(one.weight(c.word, c.suggestion), float(c.with_one));
+    EXPECT_FLOAT_EQ(two.weight(c.word, c.suggestion), float(c.with_two));
+  }
+}
+
+TEST(DoublingEdits, SavedAndReadBackOnlyWhenSet) {
+  ErrorModelOptions o = lower_case_and("");
+  o.weights.doubling = 2;
+  EXPECT_EQ(settings_file_text(o).find("doubling-edits"), std::string::npos);
+  o.doubling_edits = 2;
+  ErrorModelOptions reread;
+  apply_settings_file(settings_file_text(o), "saved.conf", &reread);
+  EXPECT_EQ(reread.doubling_edits, 2);
+  std::string why;
+  EXPECT_FALSE(set_error_model_setting(
+      "doubling-edits", std::to_string(kMaxDoublingEdits + 1), &reread, &why));
+  EXPECT_FALSE(set_error_model_setting("doubling-edits", "-1", &reread, &why));
+  EXPECT_FALSE(set_error_model_setting("doubling-edits", "1.5", &reread, &why));
+  EXPECT_EQ(reread.doubling_edits, 2);
+}
+
+// Light edits: trained substitutions and deletions no heavier than the
+// light-edit weight come on top of the bound, before its last edit, like
+// doublings; insertions and heavier edits never do.
+TEST(LightEdits, BeyondTheBoundBeforeItsLastEdit) {
+  ErrorModelOptions o = lower_case_and("");
+  o.edits = 1;
+  o.doubling_edits = 1;
+  o.trained = true;
+  TrainedWeights& t = o.trained_weights;
+  t.unseen = 4;
+  t.substitution[{"e", "a"}] = 1;  // "seperate"
+  t.deletion["e"] = 1.5;           // "separatee"
+  t.insertion["e"] = 1;            // "sparate"
+  const std::string words = "separate\n";
+  Corrector none(words, o);
+  o.light_edit_weight = 2;
+  Corrector light(words, o);
+  struct Case {
+    const char* word;
+    double without, with_light;  // weight of "separate"; -1: not found
+  };
+  const Case cases[] = {
+      {"seperate", 1, 1},       // one light substitution
+      {"seperete", -1, 2},      // two
+      {"seperatee", -1, 2.5},   // a light substitution and deletion
+      {"seperatf", -1, 1 + 4},  // light, then the counted edit
+      {"sfparate", 4, 4},       // a heavy substitution is counted ...
+      {"sfparatf", -1, -1},     // ... so two of them are not found
+      {"seperat", -1, 1 + 1},   // light, then a counted insertion
+      {"sparat", -1, -1},       // an insertion is never light
+      {"sperate", -1, -1},      // nor is an edit after the counted one
+      {"sparate", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_FLOAT_EQ(none.weight(c.word, "separate"), float(c.without));
+    EXPECT_FLOAT_EQ(light.weight(c.word, "separate"), float(c.with_light));
+  }
+}
+
+// Light edits only change where arcs lead: the model has the states of its
+// doubling edits even without doubling weights, and the size estimate
+// counts them.
+TEST(LightEdits, SizeEstimatedAndSavedSettings) {
+  ErrorModelOptions o = lower_case_and("");
+  o.edits = 2;
+  o.doubling_edits = 1;
+  o.trained = true;
+  o.trained_weights.unseen = 4;
+  o.trained_weights.substitution[{"e", "a"}] = 1;
+  const ErrorModelSize without = estimate_error_model_size(o);
+  o.light_edit_weight = 2;
+  WriteStats st;
+  write_optimized_lookup(build_error_model(o), {}, &st);
+  const ErrorModelSize size = estimate_error_model_size(o);
+  EXPECT_EQ(size.states, st.states);
+  EXPECT_EQ(size.arcs, st.arcs);
+  EXPECT_GT(size.states, without.states) << "a level of doubling edits";
+
+  ErrorModelOptions reread;
+  apply_settings_file(settings_file_text(o), "saved.conf", &reread);
+  EXPECT_EQ(reread.light_edit_weight, 2);
+  EXPECT_EQ(reread.doubling_edits, 1);
+  o.light_edit_weight = 0;
+  EXPECT_EQ(settings_file_text(o).find("light-edit-weight"), std::string::npos);
 }
 
 }  // namespace

@@ -117,6 +117,26 @@ TEST(ErrmodelSettings, RefusedLines) {
        "weights.conf:1: edits: expects a whole number from 1 to 5, got '0'"},
       {"keyboard = azerty\n",
        "weights.conf:1: keyboard: expects qwerty or none, got 'azerty'"},
+      {"doubling-edits = 4\n",
+       "weights.conf:1: doubling-edits: expects a whole number from 0 to 3, "
+       "got '4'"},
+      {"doubling-edits = 1.5\n",
+       "weights.conf:1: doubling-edits: expects a whole number from 0 to 3, "
+       "got '1.5'"},
+      {"light-edit-weight = -1\n",
+       "weights.conf:1: light-edit-weight: expects a number from 0 to "
+       "1000000, got '-1'"},
+      {"training-smoothing = 0\n",
+       "weights.conf:1: training-smoothing: expects a number from 0.001 to "
+       "1000, got '0'"},
+      {"rewrite-min-count = -1\n",
+       "weights.conf:1: rewrite-min-count: expects a whole number from 0 to "
+       "1000000, got '-1'"},
+      {"unseen = 9\nrewrite sh = 1\n",
+       "weights.conf:2: rewrite sh: unknown setting"},
+      {"unseen = 9\nrewrite sh ti = -2\n",
+       "weights.conf:2: rewrite sh ti: expects a number from 0 to 1000000, got "
+       "'-2'"},
       {"substitution a e = 1\n",
        "weights.conf: trained edit weights need an 'unseen' weight"},
   };

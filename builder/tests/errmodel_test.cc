@@ -70,7 +70,9 @@ TEST(ErrorModel, SizeEstimateCountsWhatIsBuilt) {
     std::string alphabet;
     int edits;
     double first_letter, doubling, undoubling;
+    int doubling_edits;
     std::vector<Rewrite> rewrites;
+    double rewrite_min_count;  // > 0: trained rewrites seen this often
   };
   // Rewrites as a Hunspell dictionary's REP and MAP make them: longer,
   // shorter, of symbols outside the alphabet, and empty on one side.
@@ -79,14 +81,28 @@ TEST(ErrorModel, SizeEstimateCountsWhatIsBuilt) {
                                          {{"s", "s"}, {"\xc3\x9f"}, 1.0},
                                          {{"e"}, {}, 2.0},
                                          {{}, {}, 1.0}};
+  // Trained rewrites: seen often, seen once, read from a settings file
+  // (always held), and one naming a symbol outside the alphabet (never).
+  using Trained = TrainedWeights::RewriteWeight;
+  const std::map<std::pair<std::string, std::string>, Trained> trained = {
+      {{"sh", "ti"}, Trained{1.0, 3}},
+      {{"te", "ght"}, Trained{2.0, 1}},
+      {{"ei", "ie"}, Trained{1.5, 0}},
+      {{"s\xc3\x9f", "ss"}, Trained{1.0, 5}}};
   const Case cases[] = {
-      {"plain", "abc", 1, 0, -1, -1, {}},
-      {"two edits", "abcdefgh", 2, 0, -1, -1, {}},
-      {"first letter", "abcde", 2, 4, -1, -1, {}},
-      {"doubling", "abcde", 3, 0, 2, -1, {}},
-      {"everything", "abcdefghij", 5, 4, 2, 2, {}},
-      {"rewrites", "abcdef", 2, 0, -1, -1, rewrites},
-      {"rewrites and the first letter", "abcdef", 3, 4, -1, -1, rewrites},
+      {"plain", "abc", 1, 0, -1, -1, 0, {}, 0},
+      {"two edits", "abcdefgh", 2, 0, -1, -1, 0, {}, 0},
+      {"first letter", "abcde", 2, 4, -1, -1, 0, {}, 0},
+      {"doubling", "abcde", 3, 0, 2, -1, 0, {}, 0},
+      {"doubling edits", "abcde", 2, 0, 2, 2, 1, {}, 0},
+      {"doubling edits without doubling", "abcde", 2, 0, -1, -1, 2, {}, 0},
+      {"everything", "abcdefghij", 5, 4, 2, 2, 3, {}, 0},
+      {"rewrites", "abcdef", 2, 0, -1, -1, 0, rewrites, 0},
+      {"rewrites and the first letter", "abcdef", 3, 4, -1, -1, 0, rewrites, 0},
+      {"trained rewrites", "eghist", 2, 0, -1, -1, 0, {}, 2},
+      {"trained rewrites seen once", "eghist", 2, 4, -1, -1, 0, {}, 1},
+      {"both rewrites and doubling edits", "abcdefghist", 2, 4, 2, 2, 1,
+       rewrites, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,7 +110,13 @@ TEST(ErrorModel, SizeEstimateCountsWhatIsBuilt) {
     o.weights.first_letter = c.first_letter;
     o.weights.doubling = c.doubling;
     o.weights.undoubling = c.undoubling;
+    o.doubling_edits = c.doubling_edits;
     o.rewrites = c.rewrites;
+    if (c.rewrite_min_count > 0) {
+      o.trained = true;
+      o.trained_weights.rewrite = trained;
+      o.rewrite_min_count = c.rewrite_min_count;
+    }
     WriteStats st;
     std::string bytes = write_optimized_lookup(build_error_model(o), {}, &st);
     ErrorModelSize size = estimate_error_model_size(o);

@@ -129,8 +129,9 @@ TEST_F(EnglishSpeller, AmericanSuggestionsHoldNoJunk) {
 TEST_F(EnglishSpeller, CommonWordsComeBeforeRareOnesOfTheSameEdit) {
   if (!Load("en-US")) GTEST_SKIP() << "en-US.zvelk is not built";
   // Each pair is reached from the word by edits of the same weight (one
-  // substitution of the same letter, "w" -> "e" or "t" -> "l" / "t" ->
-  // "n"); the commoner word of the pair must rank first.
+  // substitution of the same letter, "w" -> "e" or "q" -> "l" / "q" ->
+  // "n", neither of them seen in training); the commoner word of the pair
+  // must rank first.
   struct Case {
     const char* word;
     const char* common;
@@ -138,7 +139,7 @@ TEST_F(EnglishSpeller, CommonWordsComeBeforeRareOnesOfTheSameEdit) {
   };
   const Case cases[] = {
       {"thw", "the", "threw"},
-      {"bestt", "belt", "bent"},
+      {"beqt", "belt", "bent"},
   };
   for (const Case& c : cases) {
     const Words got = Suggest(c.word);

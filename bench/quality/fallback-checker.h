@@ -1,0 +1,48 @@
+// fallback-checker.h: suggestions from a second speller when the first has
+// none. The benchmark uses it to measure a speller whose archive would hold
+// a wider error model (three edits, or light edits) that the library tries
+// only after the default one found nothing; the library holds one error
+// model a speller today, so the wider one comes from an archive of its own
+// here.
+#ifndef VELK_BENCH_QUALITY_FALLBACK_CHECKER_H
+#define VELK_BENCH_QUALITY_FALLBACK_CHECKER_H
+
+#include <string>
+#include <vector>
+
+#include "word-checker.h"
+
+namespace velk_bench {
+
+class FallbackChecker : public velk_speller::WordChecker {
+ public:
+  // Neither checker is owned; both must outlive this object. They are
+  // meant to hold the same lexicon.
+  FallbackChecker(velk_speller::WordChecker* first,
+                  velk_speller::WordChecker* fallback)
+      : first_(first), fallback_(fallback) {}
+
+  bool Spell(const std::string& word) override { return first_->Spell(word); }
+  std::vector<velk_speller::Suggestion> Suggest(
+      const std::string& word) override {
+    std::vector<velk_speller::Suggestion> found = first_->Suggest(word);
+    return found.empty() ? fallback_->Suggest(word) : found;
+  }
+  std::vector<velk_speller::Analysis> Analyse(
+      const std::string& word) override {
+    return first_->Analyse(word);
+  }
+  std::vector<velk_speller::SuggestionAnalysis> SuggestAnalyses(
+      const std::string& word) override {
+    auto found = first_->SuggestAnalyses(word);
+    return found.empty() ? fallback_->SuggestAnalyses(word) : found;
+  }
+
+ private:
+  velk_speller::WordChecker* first_;
+  velk_speller::WordChecker* fallback_;
+};
+
+}  // namespace velk_bench
+
+#endif  // VELK_BENCH_QUALITY_FALLBACK_CHECKER_H
