@@ -29,6 +29,7 @@ size_t CachedFirstStep::bytes() const {
          seeds.capacity() * sizeof(uint32_t) +
          copy_seeds.capacity() * sizeof(CopySeed) +
          copy_seed_flags.capacity() * sizeof(uint32_t) +
+         copy_seed_next.capacity() * sizeof(uint64_t) +
          copy_states.capacity() * sizeof(TableIndex);
 }
 
@@ -56,6 +57,7 @@ void Scratch::trim() {
   release_if_above(record_hash, kKept);
   release_if_above(copy_seeds, kKept);
   release_if_above(copy_seed_flags, kKept);
+  release_if_above(copy_seed_labels, kKept);
   release_if_above(copy_seed_slots, 2 * kKept);
   if (flags.bytes() > kKept * sizeof(short)) {
     flags.reset(flags.width());
@@ -123,6 +125,9 @@ struct From {
   const short* flags;  // the flag state; unused when the width is 0
 };
 
+// No label_mask known for a child's lexicon state.
+const uint64_t kAnyLabels = ~uint64_t(0);
+
 struct Child {
   TableIndex mutator;
   TableIndex lexicon;
@@ -130,6 +135,8 @@ struct Child {
   float weight;
   SymbolId symbol;
   const short* flags;  // a changed flag state, or null for the parent's
+  // A superset of label_mask(lexicon), when the step knew one.
+  uint64_t labels = kAnyLabels;
 };
 
 class Expander {
@@ -197,7 +204,7 @@ class Expander {
   template <class Emit>
   void lexicon_run(const From& f, TableIndex r, SymbolId on, SymbolId fed,
                    TableIndex mutator, uint32_t next_input, float w1,
-                   Emit& emit) const {
+                   Emit& emit, uint64_t labels = kAnyLabels) const {
     for (; lex->input(r) == on; ++r) {
       const float w = w1 + lex->weight(r);
       if (!under(w)) continue;
@@ -218,7 +225,8 @@ class Expander {
           collected = lex->output(r);
           break;
       }
-      emit(Child{mutator, lex->target(r), next_input, w, collected, nullptr});
+      emit(Child{mutator, lex->target(r), next_input, w, collected, nullptr,
+                 labels});
     }
   }
 
@@ -349,7 +357,7 @@ class Expander {
         }
         if (copies == end) continue;
         label_edits(f, label.label, label.run, next_input, copies, others, end,
-                    emit);
+                    emit, label.mask);
       }
       return;
     }
@@ -379,14 +387,15 @@ class Expander {
   template <class Emit>
   void label_edits(const From& f, SymbolId y, TableIndex rl,
                    uint32_t next_input, uint32_t from, uint32_t others,
-                   uint32_t to, Emit& emit) const {
+                   uint32_t to, Emit& emit,
+                   uint64_t labels = kAnyLabels) const {
     const uint32_t* all = runs->records();
     for (uint32_t k = from; k < to; ++k) {
       const TableIndex r = all[k];
       const TableIndex m = mut->target(r);
       const float w1 = f.weight + mut->weight(r);
       if (k >= others || !emit.copy_walks(m, next_input)) {
-        lexicon_run(f, rl, y, y, m, next_input, w1, emit);
+        lexicon_run(f, rl, y, y, m, next_input, w1, emit, labels);
         continue;
       }
       // Straight into a copy walk: the correction's common case of an edit
@@ -448,6 +457,7 @@ class Search {
       sc_.record_hash.clear();
       sc_.copy_seeds.clear();
       sc_.copy_seed_flags.clear();
+      sc_.copy_seed_labels.clear();
       sc_.copy_states.clear();
       sc_.copy_seed_slots.assign(1024, kNoParent);
     }
@@ -539,6 +549,17 @@ class Search {
     const uint32_t prefix =
         cs.prefix != kNoParent ? cs.prefix | kCachedBit : kNoParent;
     if (walkable(m, 1)) {
+      // The walk's first step reads the second symbol at the seed's state
+      // (which has no epsilon or flag transitions): without a transition
+      // on it the walk ends there.
+      if (n_ > 1) {
+        const SymbolId t = sc_.lexicon_input[1];
+        if (t == NO_SYMBOL) return;
+        if (t < ex_.lex_symbols &&
+            !((entry->copy_seed_next[k] >> (t & 63)) & 1)) {
+          return;
+        }
+      }
       start_walk(prefix, cs.symbol, m, cs.lexicon, 1, cs.weight, fid, true);
       return;
     }
@@ -949,6 +970,7 @@ class Search {
         slots[at] = uint32_t(sc_.copy_seeds.size());
         sc_.copy_seeds.push_back(
             CopySeed{c.lexicon, c.weight, parent, c.symbol, state});
+        sc_.copy_seed_labels.push_back(c.labels);
         if (ex_.flag_width > 0) sc_.copy_seed_flags.push_back(fid);
         return;
       }
@@ -965,6 +987,8 @@ class Search {
       }
       output_of(other.prefix, other.symbol, &sc_.other_symbols);
       if (sc_.other_symbols != mine) continue;
+      // Both are supersets of the same state's labels.
+      sc_.copy_seed_labels[k] &= c.labels;
       if (c.weight < other.weight) {
         other.weight = c.weight;
         other.prefix = parent;
@@ -1331,7 +1355,8 @@ int deterministic_check(const Speller& s, const SpellerSearch& ss,
 // starts from, with the records they need, renumbered into an entry of its
 // own.
 std::shared_ptr<const CachedFirstStep> compact_first_step(
-    const Scratch& sc, const std::vector<uint32_t>& seeds) {
+    const Scratch& sc, const std::vector<uint32_t>& seeds,
+    const TableReader& lexicon, SymbolId lexicon_symbols) {
   const size_t width = sc.flags.width();
   const std::vector<PathRecord>& records = sc.records;
   std::shared_ptr<CachedFirstStep> out = std::make_shared<CachedFirstStep>();
@@ -1365,10 +1390,18 @@ std::shared_ptr<const CachedFirstStep> compact_first_step(
   };
   for (uint32_t seed : seeds) out->seeds.push_back(keep(seed));
   out->copy_seeds.reserve(sc.copy_seeds.size());
+  out->copy_seed_next.reserve(sc.copy_seeds.size());
   for (size_t k = 0; k < sc.copy_seeds.size(); ++k) {
     CopySeed cs = sc.copy_seeds[k];
     if (cs.prefix != kNoParent) cs.prefix = keep(cs.prefix);
     out->copy_seeds.push_back(cs);
+    // Most seeds come with their state's labels from the lexicon state
+    // summaries; the others have their state read here.
+    const uint64_t labels = sc.copy_seed_labels[k];
+    out->copy_seed_next.push_back(
+        labels != kAnyLabels
+            ? labels
+            : label_mask(lexicon, cs.lexicon, lexicon_symbols));
     if (width > 0)
       out->copy_seed_flags.push_back(keep_flags(sc.copy_seed_flags[k]));
   }
@@ -1494,7 +1527,8 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
       out.has_results = true;
     }
     if (out.unfilled) {
-      out.first_step = compact_first_step(ss.scratch, seeds);
+      out.first_step =
+          compact_first_step(ss.scratch, seeds, ss.lexicon, ss.lexicon_symbols);
       out.unfilled = false;
     }
   }

@@ -108,6 +108,10 @@ struct CachedFirstStep {
                                      // filling search took them off its stack
   std::vector<CopySeed> copy_seeds;  // in the order it reached them
   std::vector<uint32_t> copy_seed_flags;
+  // label_mask of each copy seed's lexicon state: a correction skips the
+  // seeds that cannot read its second symbol, most of them, without
+  // reading their states.
+  std::vector<uint64_t> copy_seed_next;
   std::vector<TableIndex> copy_states;
   size_t bytes() const;
 };
@@ -151,6 +155,7 @@ struct Scratch {
   std::vector<uint64_t> record_hash;
   std::vector<CopySeed> copy_seeds;
   std::vector<uint32_t> copy_seed_flags;
+  std::vector<uint64_t> copy_seed_labels;  // a superset of label_mask
   std::vector<TableIndex> copy_states;
   std::vector<uint32_t> copy_seed_slots;
   std::vector<SymbolId> lexicon_input;  // the input in lexicon numbers
