@@ -459,7 +459,9 @@ class Search {
       sc_.copy_seed_flags.clear();
       sc_.copy_seed_labels.clear();
       sc_.copy_states.clear();
-      sc_.copy_seed_slots.assign(1024, kNoParent);
+      // As large as the last fill needed, so that it is rarely regrown.
+      sc_.copy_seed_slots.assign(
+          std::max<size_t>(1024, sc_.copy_seed_slots.size()), kNoParent);
     }
   }
 
@@ -935,15 +937,31 @@ class Search {
                 text_of(ref, extra, n_), w, nullptr);
   }
 
-  // The symbols up to `ref`, then `extra`, into `out`.
-  void output_of(uint32_t ref, SymbolId extra,
-                 std::vector<SymbolId>* out) const {
-    out->clear();
-    for (; ref != kNoParent; ref = record(ref).parent) {
-      if (record(ref).symbol != 0) out->push_back(record(ref).symbol);
+  // Whether the symbols up to record `a`, then `a_extra`, are those up to
+  // `b`, then `b_extra`: compared from the end, and equal as soon as both
+  // paths reach the same record.
+  bool same_output(uint32_t a, SymbolId a_extra, uint32_t b,
+                   SymbolId b_extra) const {
+    if (output_hash(a, a_extra) != output_hash(b, b_extra)) return false;
+    auto next = [this](uint32_t* ref, SymbolId* extra) -> SymbolId {
+      if (*extra != 0) {
+        const SymbolId s = *extra;
+        *extra = 0;
+        return s;
+      }
+      while (*ref != kNoParent) {
+        const PathRecord& r = record(*ref);
+        *ref = r.parent;
+        if (r.symbol != 0) return r.symbol;
+      }
+      return 0;
+    };
+    for (;;) {
+      if (a == b && a_extra == b_extra) return true;
+      const SymbolId x = next(&a, &a_extra);
+      if (x != next(&b, &b_extra)) return false;
+      if (x == 0) return true;
     }
-    std::reverse(out->begin(), out->end());
-    if (extra != 0) out->push_back(extra);
   }
 
   // A first-step state in a copy state without lexicon epsilons: kept as a
@@ -962,8 +980,6 @@ class Search {
     std::vector<uint32_t>& slots = sc_.copy_seed_slots;
     if (sc_.copy_seeds.size() * 2 >= slots.size()) grow_copy_seed_slots();
     const size_t mask = slots.size() - 1;
-    std::vector<SymbolId>& mine = sc_.symbols;
-    bool have_mine = false;
     for (size_t at = h & mask;; at = (at + 1) & mask) {
       const uint32_t k = slots[at];
       if (k == kNoParent) {
@@ -981,12 +997,7 @@ class Search {
                       ex_.flag_width * sizeof(short)) != 0) {
         continue;
       }
-      if (!have_mine) {
-        output_of(parent, c.symbol, &mine);
-        have_mine = true;
-      }
-      output_of(other.prefix, other.symbol, &sc_.other_symbols);
-      if (sc_.other_symbols != mine) continue;
+      if (!same_output(parent, c.symbol, other.prefix, other.symbol)) continue;
       // Both are supersets of the same state's labels.
       sc_.copy_seed_labels[k] &= c.labels;
       if (c.weight < other.weight) {

@@ -160,7 +160,6 @@ struct Scratch {
   std::vector<uint32_t> copy_seed_slots;
   std::vector<SymbolId> lexicon_input;  // the input in lexicon numbers
   std::vector<SymbolId> symbols;
-  std::vector<SymbolId> other_symbols;
   std::vector<short> flag_work;    // a flag state being changed
   std::vector<short> flag_parent;  // the flag state of the node expanded
   std::string text;
