@@ -1399,7 +1399,14 @@ std::shared_ptr<const CachedFirstStep> compact_first_step(
     }
     return remap[ref];
   };
-  for (uint32_t seed : seeds) out->seeds.push_back(keep(seed));
+  // By falling weight: a correction takes them from the back, the lightest
+  // first, so that its best results, and with them its limit, come early.
+  std::vector<uint32_t> by_weight(seeds);
+  std::stable_sort(by_weight.begin(), by_weight.end(),
+                   [&](uint32_t a, uint32_t b) {
+                     return records[a].weight > records[b].weight;
+                   });
+  for (uint32_t seed : by_weight) out->seeds.push_back(keep(seed));
   out->copy_seeds.reserve(sc.copy_seeds.size());
   out->copy_seed_next.reserve(sc.copy_seeds.size());
   for (size_t k = 0; k < sc.copy_seeds.size(); ++k) {

@@ -104,8 +104,7 @@ struct CachedFirstStep {
   std::vector<PathRecord> records;     // the states below and their paths
   std::vector<uint32_t> record_flags;  // one per record when flags are used
   FlagStore flags;
-  std::vector<uint32_t> seeds;       // first-step records, in the order the
-                                     // filling search took them off its stack
+  std::vector<uint32_t> seeds;       // first-step records, by falling weight
   std::vector<CopySeed> copy_seeds;  // in the order it reached them
   std::vector<uint32_t> copy_seed_flags;
   // label_mask of each copy seed's lexicon state: a correction skips the
