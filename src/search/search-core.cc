@@ -320,14 +320,18 @@ class Expander {
     }
   }
 
+  // `labels`: a superset of label_mask(f.lexicon) when f.lexicon has no
+  // epsilon or flag transitions, for the children that stay there.
   template <class Emit>
   void mutator_transition(const From& f, TableIndex r, uint32_t next_input,
-                          bool echo, SymbolId echoed, Emit& emit) const {
+                          bool echo, SymbolId echoed, Emit& emit,
+                          uint64_t labels = kAnyLabels) const {
     const SymbolId o = mut->output(r);
     const float w1 = f.weight + mut->weight(r);
     if (o == 0) {
       if (under(w1)) {
-        emit(Child{mut->target(r), f.lexicon, next_input, w1, 0, nullptr});
+        emit(Child{mut->target(r), f.lexicon, next_input, w1, 0, nullptr,
+                   labels});
       }
       return;
     }
@@ -340,12 +344,21 @@ class Expander {
                    bool echo, SymbolId echoed, Emit& emit) const {
     const uint32_t* records = runs->records(g);
     const uint32_t singles = uint32_t(g.deletions) + g.direct;
-    for (uint32_t k = 0; k < singles; ++k) {
-      mutator_transition(f, records[k], next_input, echo, echoed, emit);
-    }
     if (summaries != nullptr) {
       uint32_t count;
       const StateSummaries::Label* labels = summaries->find(f.lexicon, &count);
+      // The deletions stay at f.lexicon, whose labels the summary lists.
+      uint64_t own = kAnyLabels;
+      if (g.deletions > 0 && lex->first_epsilon_or_flag(f.lexicon) == kNoRun) {
+        own = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+          own |= uint64_t(1) << (labels[k].label & 63);
+        }
+      }
+      for (uint32_t k = 0; k < singles; ++k) {
+        mutator_transition(f, records[k], next_input, echo, echoed, emit,
+                           k < g.deletions ? own : kAnyLabels);
+      }
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
         uint32_t copies, others, end;
@@ -356,10 +369,14 @@ class Expander {
           copies = others;
         }
         if (copies == end) continue;
-        label_edits(f, label.label, label.run, next_input, copies, others, end,
-                    emit, label.mask);
+        label_edits(
+            f, label.label, label.run, next_input, copies, others, end, emit,
+            label.flags & StateSummaries::kEpsilons ? kAnyLabels : label.mask);
       }
       return;
+    }
+    for (uint32_t k = 0; k < singles; ++k) {
+      mutator_transition(f, records[k], next_input, echo, echoed, emit);
     }
     const SymbolId only = lex->only_label(f.lexicon);
     if (f.lexicon + 1 >= kTransitionBase) {
@@ -865,6 +882,16 @@ class Search {
     if constexpr (T == Task::kCorrect) {
       if (space->copy_states.is_copy_state(c.mutator) &&
           walkable(c.mutator, c.input_index)) {
+        // The walk's first step reads the next symbol at c.lexicon (which,
+        // when its labels are known, has no epsilon or flag transitions):
+        // without a transition on it the walk ends there.
+        if (c.labels != kAnyLabels && c.input_index < n_) {
+          const SymbolId t = sc_.lexicon_input[c.input_index];
+          if (t == NO_SYMBOL ||
+              (t < ex_.lex_symbols && !((c.labels >> (t & 63)) & 1))) {
+            return;
+          }
+        }
         start_walk(parent, c.symbol, c.mutator, c.lexicon, c.input_index,
                    c.weight, fid, false);
         return;
