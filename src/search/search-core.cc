@@ -1291,6 +1291,7 @@ class Search {
 Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
   // Corrections and cache fills visit many states; a check or an analysis
   // visits few, and a process that only checks need not pay the pass.
+  // Each correction reads one stretch of it.
   if (collect == Collect::kInputSide) {
     ss.lexicon.find_epsilons();
     ss.mutator.find_epsilons();
