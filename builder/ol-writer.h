@@ -4,7 +4,8 @@
 // The writer numbers the symbols itself (epsilon first, then every symbol
 // that occurs on an input side, then output-only symbols), places every state
 // with more than one input group in the index table (packed first-fit), and
-// every other state in the transition table.
+// every other state in the transition table, the states in depth-first order
+// from the start state.
 #ifndef VELK_BUILD_OL_WRITER_H
 #define VELK_BUILD_OL_WRITER_H
 

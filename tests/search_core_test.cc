@@ -6,6 +6,7 @@
 // at nearly every look-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -108,6 +109,65 @@ TEST(SearchCoreReader, AnswersAsTheNavigationPrimitivesDo) {
     EXPECT_EQ(record.target, on.target);
     EXPECT_EQ(record.weight, on.weight);
     EXPECT_EQ(record.next_input, t->transition_input_symbol(r + 1));
+  }
+}
+
+// The pass that finds out whether a table has epsilon or flag transitions
+// reads it a stretch at a time, over several searches: one found in a later
+// stretch, or in the first, must still be followed, and a table without
+// any answers the same before the pass ends and after.
+TEST(SearchCoreReader, EpsilonPassSeesEveryStretchOfTheTable) {
+  // A chain of single-transition states, two records each, over about three
+  // stretches; the last state laid out has the transition under test.
+  const uint32_t chain = 3 * TableReader::kEpsilonScanStretch / 2 + 10;
+  struct Case {
+    const char* name;
+    const char* input;  // of the last state's transition; null: none
+    bool at_start;      // on the start state instead
+  };
+  const Case cases[] = {
+      {"epsilon at the end", "", false},
+      {"flag at the end", "@P.F.X@", false},
+      {"epsilon at the start", "", true},
+      {"none", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velk_build::Automaton lex;
+    lex.add_state();
+    for (uint32_t q = 0; q < chain; ++q) {
+      lex.add_state();
+      lex.add_arc(q, "a", "a", q + 1);
+    }
+    const uint32_t last = chain;
+    lex.set_final(last);
+    if (c.input != nullptr) {
+      const uint32_t extra = lex.add_state();
+      lex.add_arc(c.at_start ? 0 : last, c.input, c.input, extra);
+      lex.set_final(extra);
+    }
+    std::unique_ptr<velk_ol::Transducer> t = velk_test::load_transducer(lex);
+    ASSERT_GT(t->get_transition_table().record_count(),
+              2 * TableReader::kEpsilonScanStretch);
+    const velk_ol::KeyTable& keys = *t->get_key_table();
+    const SymbolId a =
+        SymbolId(std::find(keys.begin(), keys.end(), "a") - keys.begin());
+    TableReader reader(*t, true);
+    for (int call = 0; call <= 4; ++call) {
+      SCOPED_TRACE(call);
+      TableIndex p = 0;
+      EXPECT_EQ(reader.first_epsilon_or_flag(p) != kNoRun,
+                c.input != nullptr && c.at_start);
+      for (uint32_t k = 0; k < chain; ++k) {
+        const TableIndex r = reader.first_on(p, a);
+        ASSERT_NE(r, kNoRun) << k;
+        p = reader.target(r);
+      }
+      EXPECT_TRUE(reader.is_final(p));
+      EXPECT_EQ(reader.first_epsilon_or_flag(p) != kNoRun,
+                c.input != nullptr && !c.at_start);
+      reader.find_epsilons();
+    }
   }
 }
 

@@ -246,15 +246,21 @@ void StateSummaries::add_state(TableIndex q, Label* label) const {
   const TableReader& lex = *lexicon_;
   if (lex.first_epsilon_or_flag(q) != kNoRun) label->flags |= kEpsilons;
   if (lex.is_final(q)) label->flags |= kFinal;
-  auto set = [&](SymbolId z) { label->mask |= uint64_t(1) << (z & 63); };
+  label->mask |= label_mask(lex, q, symbols_);
+}
+
+uint64_t label_mask(const TableReader& lex, TableIndex q, SymbolId symbols) {
+  uint64_t mask = 0;
+  auto set = [&](SymbolId z) { mask |= uint64_t(1) << (z & 63); };
   if (q + 1 >= kTransitionBase) {
     const SymbolId only = lex.only_label(q);
     if (only != NO_SYMBOL) set(only);
-    return;
+    return mask;
   }
-  for (SymbolId z = 1; z < symbols_; ++z) {
+  for (SymbolId z = 1; z < symbols; ++z) {
     if (lex.index_input(q + 1 + z) == z) set(z);
   }
+  return mask;
 }
 
 SpellerSearch::SpellerSearch(Speller& s)

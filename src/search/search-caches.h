@@ -195,6 +195,11 @@ class StateSummaries {
   std::vector<Label> labels_;
 };
 
+// Bit z % 64 for every label z of lexicon state q below `symbols` (an
+// index state), or for its one label (a state in the transition table): a
+// state whose mask lacks bit t % 64 has no transition on t.
+uint64_t label_mask(const TableReader& lex, TableIndex q, SymbolId symbols);
+
 }  // namespace search
 }  // namespace velk_ol
 

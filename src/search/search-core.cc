@@ -29,6 +29,7 @@ size_t CachedFirstStep::bytes() const {
          seeds.capacity() * sizeof(uint32_t) +
          copy_seeds.capacity() * sizeof(CopySeed) +
          copy_seed_flags.capacity() * sizeof(uint32_t) +
+         copy_seed_next.capacity() * sizeof(uint64_t) +
          copy_states.capacity() * sizeof(TableIndex);
 }
 
@@ -56,6 +57,7 @@ void Scratch::trim() {
   release_if_above(record_hash, kKept);
   release_if_above(copy_seeds, kKept);
   release_if_above(copy_seed_flags, kKept);
+  release_if_above(copy_seed_labels, kKept);
   release_if_above(copy_seed_slots, 2 * kKept);
   if (flags.bytes() > kKept * sizeof(short)) {
     flags.reset(flags.width());
@@ -123,6 +125,9 @@ struct From {
   const short* flags;  // the flag state; unused when the width is 0
 };
 
+// No label_mask known for a child's lexicon state.
+const uint64_t kAnyLabels = ~uint64_t(0);
+
 struct Child {
   TableIndex mutator;
   TableIndex lexicon;
@@ -130,6 +135,8 @@ struct Child {
   float weight;
   SymbolId symbol;
   const short* flags;  // a changed flag state, or null for the parent's
+  // A superset of label_mask(lexicon), when the step knew one.
+  uint64_t labels = kAnyLabels;
 };
 
 class Expander {
@@ -197,7 +204,7 @@ class Expander {
   template <class Emit>
   void lexicon_run(const From& f, TableIndex r, SymbolId on, SymbolId fed,
                    TableIndex mutator, uint32_t next_input, float w1,
-                   Emit& emit) const {
+                   Emit& emit, uint64_t labels = kAnyLabels) const {
     for (; lex->input(r) == on; ++r) {
       const float w = w1 + lex->weight(r);
       if (!under(w)) continue;
@@ -218,7 +225,8 @@ class Expander {
           collected = lex->output(r);
           break;
       }
-      emit(Child{mutator, lex->target(r), next_input, w, collected, nullptr});
+      emit(Child{mutator, lex->target(r), next_input, w, collected, nullptr,
+                 labels});
     }
   }
 
@@ -312,14 +320,18 @@ class Expander {
     }
   }
 
+  // `labels`: a superset of label_mask(f.lexicon) when f.lexicon has no
+  // epsilon or flag transitions, for the children that stay there.
   template <class Emit>
   void mutator_transition(const From& f, TableIndex r, uint32_t next_input,
-                          bool echo, SymbolId echoed, Emit& emit) const {
+                          bool echo, SymbolId echoed, Emit& emit,
+                          uint64_t labels = kAnyLabels) const {
     const SymbolId o = mut->output(r);
     const float w1 = f.weight + mut->weight(r);
     if (o == 0) {
       if (under(w1)) {
-        emit(Child{mut->target(r), f.lexicon, next_input, w1, 0, nullptr});
+        emit(Child{mut->target(r), f.lexicon, next_input, w1, 0, nullptr,
+                   labels});
       }
       return;
     }
@@ -332,12 +344,21 @@ class Expander {
                    bool echo, SymbolId echoed, Emit& emit) const {
     const uint32_t* records = runs->records(g);
     const uint32_t singles = uint32_t(g.deletions) + g.direct;
-    for (uint32_t k = 0; k < singles; ++k) {
-      mutator_transition(f, records[k], next_input, echo, echoed, emit);
-    }
     if (summaries != nullptr) {
       uint32_t count;
       const StateSummaries::Label* labels = summaries->find(f.lexicon, &count);
+      // The deletions stay at f.lexicon, whose labels the summary lists.
+      uint64_t own = kAnyLabels;
+      if (g.deletions > 0 && lex->first_epsilon_or_flag(f.lexicon) == kNoRun) {
+        own = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+          own |= uint64_t(1) << (labels[k].label & 63);
+        }
+      }
+      for (uint32_t k = 0; k < singles; ++k) {
+        mutator_transition(f, records[k], next_input, echo, echoed, emit,
+                           k < g.deletions ? own : kAnyLabels);
+      }
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
         uint32_t copies, others, end;
@@ -348,10 +369,14 @@ class Expander {
           copies = others;
         }
         if (copies == end) continue;
-        label_edits(f, label.label, label.run, next_input, copies, others, end,
-                    emit);
+        label_edits(
+            f, label.label, label.run, next_input, copies, others, end, emit,
+            label.flags & StateSummaries::kEpsilons ? kAnyLabels : label.mask);
       }
       return;
+    }
+    for (uint32_t k = 0; k < singles; ++k) {
+      mutator_transition(f, records[k], next_input, echo, echoed, emit);
     }
     const SymbolId only = lex->only_label(f.lexicon);
     if (f.lexicon + 1 >= kTransitionBase) {
@@ -379,14 +404,15 @@ class Expander {
   template <class Emit>
   void label_edits(const From& f, SymbolId y, TableIndex rl,
                    uint32_t next_input, uint32_t from, uint32_t others,
-                   uint32_t to, Emit& emit) const {
+                   uint32_t to, Emit& emit,
+                   uint64_t labels = kAnyLabels) const {
     const uint32_t* all = runs->records();
     for (uint32_t k = from; k < to; ++k) {
       const TableIndex r = all[k];
       const TableIndex m = mut->target(r);
       const float w1 = f.weight + mut->weight(r);
       if (k >= others || !emit.copy_walks(m, next_input)) {
-        lexicon_run(f, rl, y, y, m, next_input, w1, emit);
+        lexicon_run(f, rl, y, y, m, next_input, w1, emit, labels);
         continue;
       }
       // Straight into a copy walk: the correction's common case of an edit
@@ -448,8 +474,11 @@ class Search {
       sc_.record_hash.clear();
       sc_.copy_seeds.clear();
       sc_.copy_seed_flags.clear();
+      sc_.copy_seed_labels.clear();
       sc_.copy_states.clear();
-      sc_.copy_seed_slots.assign(1024, kNoParent);
+      // As large as the last fill needed, so that it is rarely regrown.
+      sc_.copy_seed_slots.assign(
+          std::max<size_t>(1024, sc_.copy_seed_slots.size()), kNoParent);
     }
   }
 
@@ -539,6 +568,17 @@ class Search {
     const uint32_t prefix =
         cs.prefix != kNoParent ? cs.prefix | kCachedBit : kNoParent;
     if (walkable(m, 1)) {
+      // The walk's first step reads the second symbol at the seed's state
+      // (which has no epsilon or flag transitions): without a transition
+      // on it the walk ends there.
+      if (n_ > 1) {
+        const SymbolId t = sc_.lexicon_input[1];
+        if (t == NO_SYMBOL) return;
+        if (t < ex_.lex_symbols &&
+            !((entry->copy_seed_next[k] >> (t & 63)) & 1)) {
+          return;
+        }
+      }
       start_walk(prefix, cs.symbol, m, cs.lexicon, 1, cs.weight, fid, true);
       return;
     }
@@ -842,6 +882,16 @@ class Search {
     if constexpr (T == Task::kCorrect) {
       if (space->copy_states.is_copy_state(c.mutator) &&
           walkable(c.mutator, c.input_index)) {
+        // The walk's first step reads the next symbol at c.lexicon (which,
+        // when its labels are known, has no epsilon or flag transitions):
+        // without a transition on it the walk ends there.
+        if (c.labels != kAnyLabels && c.input_index < n_) {
+          const SymbolId t = sc_.lexicon_input[c.input_index];
+          if (t == NO_SYMBOL ||
+              (t < ex_.lex_symbols && !((c.labels >> (t & 63)) & 1))) {
+            return;
+          }
+        }
         start_walk(parent, c.symbol, c.mutator, c.lexicon, c.input_index,
                    c.weight, fid, false);
         return;
@@ -914,15 +964,31 @@ class Search {
                 text_of(ref, extra, n_), w, nullptr);
   }
 
-  // The symbols up to `ref`, then `extra`, into `out`.
-  void output_of(uint32_t ref, SymbolId extra,
-                 std::vector<SymbolId>* out) const {
-    out->clear();
-    for (; ref != kNoParent; ref = record(ref).parent) {
-      if (record(ref).symbol != 0) out->push_back(record(ref).symbol);
+  // Whether the symbols up to record `a`, then `a_extra`, are those up to
+  // `b`, then `b_extra`: compared from the end, and equal as soon as both
+  // paths reach the same record.
+  bool same_output(uint32_t a, SymbolId a_extra, uint32_t b,
+                   SymbolId b_extra) const {
+    if (output_hash(a, a_extra) != output_hash(b, b_extra)) return false;
+    auto next = [this](uint32_t* ref, SymbolId* extra) -> SymbolId {
+      if (*extra != 0) {
+        const SymbolId s = *extra;
+        *extra = 0;
+        return s;
+      }
+      while (*ref != kNoParent) {
+        const PathRecord& r = record(*ref);
+        *ref = r.parent;
+        if (r.symbol != 0) return r.symbol;
+      }
+      return 0;
+    };
+    for (;;) {
+      if (a == b && a_extra == b_extra) return true;
+      const SymbolId x = next(&a, &a_extra);
+      if (x != next(&b, &b_extra)) return false;
+      if (x == 0) return true;
     }
-    std::reverse(out->begin(), out->end());
-    if (extra != 0) out->push_back(extra);
   }
 
   // A first-step state in a copy state without lexicon epsilons: kept as a
@@ -941,14 +1007,13 @@ class Search {
     std::vector<uint32_t>& slots = sc_.copy_seed_slots;
     if (sc_.copy_seeds.size() * 2 >= slots.size()) grow_copy_seed_slots();
     const size_t mask = slots.size() - 1;
-    std::vector<SymbolId>& mine = sc_.symbols;
-    bool have_mine = false;
     for (size_t at = h & mask;; at = (at + 1) & mask) {
       const uint32_t k = slots[at];
       if (k == kNoParent) {
         slots[at] = uint32_t(sc_.copy_seeds.size());
         sc_.copy_seeds.push_back(
             CopySeed{c.lexicon, c.weight, parent, c.symbol, state});
+        sc_.copy_seed_labels.push_back(c.labels);
         if (ex_.flag_width > 0) sc_.copy_seed_flags.push_back(fid);
         return;
       }
@@ -959,12 +1024,9 @@ class Search {
                       ex_.flag_width * sizeof(short)) != 0) {
         continue;
       }
-      if (!have_mine) {
-        output_of(parent, c.symbol, &mine);
-        have_mine = true;
-      }
-      output_of(other.prefix, other.symbol, &sc_.other_symbols);
-      if (sc_.other_symbols != mine) continue;
+      if (!same_output(parent, c.symbol, other.prefix, other.symbol)) continue;
+      // Both are supersets of the same state's labels.
+      sc_.copy_seed_labels[k] &= c.labels;
       if (c.weight < other.weight) {
         other.weight = c.weight;
         other.prefix = parent;
@@ -1229,6 +1291,7 @@ class Search {
 Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
   // Corrections and cache fills visit many states; a check or an analysis
   // visits few, and a process that only checks need not pay the pass.
+  // Each correction reads one stretch of it.
   if (collect == Collect::kInputSide) {
     ss.lexicon.find_epsilons();
     ss.mutator.find_epsilons();
@@ -1331,7 +1394,8 @@ int deterministic_check(const Speller& s, const SpellerSearch& ss,
 // starts from, with the records they need, renumbered into an entry of its
 // own.
 std::shared_ptr<const CachedFirstStep> compact_first_step(
-    const Scratch& sc, const std::vector<uint32_t>& seeds) {
+    const Scratch& sc, const std::vector<uint32_t>& seeds,
+    const TableReader& lexicon, SymbolId lexicon_symbols) {
   const size_t width = sc.flags.width();
   const std::vector<PathRecord>& records = sc.records;
   std::shared_ptr<CachedFirstStep> out = std::make_shared<CachedFirstStep>();
@@ -1363,12 +1427,27 @@ std::shared_ptr<const CachedFirstStep> compact_first_step(
     }
     return remap[ref];
   };
-  for (uint32_t seed : seeds) out->seeds.push_back(keep(seed));
+  // By falling weight: a correction takes them from the back, the lightest
+  // first, so that its best results, and with them its limit, come early.
+  std::vector<uint32_t> by_weight(seeds);
+  std::stable_sort(by_weight.begin(), by_weight.end(),
+                   [&](uint32_t a, uint32_t b) {
+                     return records[a].weight > records[b].weight;
+                   });
+  for (uint32_t seed : by_weight) out->seeds.push_back(keep(seed));
   out->copy_seeds.reserve(sc.copy_seeds.size());
+  out->copy_seed_next.reserve(sc.copy_seeds.size());
   for (size_t k = 0; k < sc.copy_seeds.size(); ++k) {
     CopySeed cs = sc.copy_seeds[k];
     if (cs.prefix != kNoParent) cs.prefix = keep(cs.prefix);
     out->copy_seeds.push_back(cs);
+    // Most seeds come with their state's labels from the lexicon state
+    // summaries; the others have their state read here.
+    const uint64_t labels = sc.copy_seed_labels[k];
+    out->copy_seed_next.push_back(
+        labels != kAnyLabels
+            ? labels
+            : label_mask(lexicon, cs.lexicon, lexicon_symbols));
     if (width > 0)
       out->copy_seed_flags.push_back(keep_flags(sc.copy_seed_flags[k]));
   }
@@ -1494,7 +1573,8 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
       out.has_results = true;
     }
     if (out.unfilled) {
-      out.first_step = compact_first_step(ss.scratch, seeds);
+      out.first_step =
+          compact_first_step(ss.scratch, seeds, ss.lexicon, ss.lexicon_symbols);
       out.unfilled = false;
     }
   }

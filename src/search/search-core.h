@@ -104,10 +104,13 @@ struct CachedFirstStep {
   std::vector<PathRecord> records;     // the states below and their paths
   std::vector<uint32_t> record_flags;  // one per record when flags are used
   FlagStore flags;
-  std::vector<uint32_t> seeds;       // first-step records, in the order the
-                                     // filling search took them off its stack
+  std::vector<uint32_t> seeds;       // first-step records, by falling weight
   std::vector<CopySeed> copy_seeds;  // in the order it reached them
   std::vector<uint32_t> copy_seed_flags;
+  // label_mask of each copy seed's lexicon state: a correction skips the
+  // seeds that cannot read its second symbol, most of them, without
+  // reading their states.
+  std::vector<uint64_t> copy_seed_next;
   std::vector<TableIndex> copy_states;
   size_t bytes() const;
 };
@@ -151,11 +154,11 @@ struct Scratch {
   std::vector<uint64_t> record_hash;
   std::vector<CopySeed> copy_seeds;
   std::vector<uint32_t> copy_seed_flags;
+  std::vector<uint64_t> copy_seed_labels;  // a superset of label_mask
   std::vector<TableIndex> copy_states;
   std::vector<uint32_t> copy_seed_slots;
   std::vector<SymbolId> lexicon_input;  // the input in lexicon numbers
   std::vector<SymbolId> symbols;
-  std::vector<SymbolId> other_symbols;
   std::vector<short> flag_work;    // a flag state being changed
   std::vector<short> flag_parent;  // the flag state of the node expanded
   std::string text;

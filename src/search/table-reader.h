@@ -33,24 +33,39 @@ class TableReader {
  public:
   TableReader() = default;
   // Reads `t`'s tables in place: `t` must outlive the reader. With
-  // `scan_for_epsilons`, find_epsilons() may later find out whether any
-  // record is an epsilon or flag transition.
+  // `scan_for_epsilons`, calls of find_epsilons() may later find out
+  // whether any record is an epsilon or flag transition.
   TableReader(Transducer& t, bool scan_for_epsilons);
 
-  // One pass over the transition table, done at most once, on the first
-  // call: when no record is an epsilon or flag transition, the epsilon
-  // expansion is skipped everywhere from then on. Until then every state
-  // is asked, which answers the same. The pass touches every page of the
-  // table (some 0.8 ms on a large lexicon), so it is left to the searches
-  // that gain from it rather than paid by every process at load.
+  // Records of the transition table that one call of find_epsilons reads
+  // at the most: some 0.07 ms of reading. The whole pass over a large
+  // lexicon (7 MB, 0.8 ms) would land on the first correction of a process
+  // in one piece; in stretches it is spread over the first few.
+  static constexpr TableIndex kEpsilonScanStretch = TableIndex(1) << 16;
+
+  // Goes on with the pass over the transition table that finds out whether
+  // any record is an epsilon or flag transition: when none is, the epsilon
+  // expansion is skipped everywhere from the end of the pass on. Until
+  // then every state is asked, which answers the same. Each call reads at
+  // most kEpsilonScanStretch records; the pass ends at the first such
+  // record or at the end of the table.
   void find_epsilons() {
     if (!scan_pending_) return;
-    scan_pending_ = false;
-    bool any = false;
-    for (TableIndex r = 0; r < transition_size_ && !any; ++r) {
-      any = is_epsilon_or_flag(r);
+    TableIndex end = transition_size_;
+    if (end - scanned_ > kEpsilonScanStretch) {
+      end = scanned_ + kEpsilonScanStretch;
     }
-    any_epsilons_ = any;
+    for (TableIndex r = scanned_; r < end; ++r) {
+      if (is_epsilon_or_flag(r)) {
+        scan_pending_ = false;  // any_epsilons_ stays true
+        return;
+      }
+    }
+    scanned_ = end;
+    if (end == transition_size_) {
+      scan_pending_ = false;
+      any_epsilons_ = false;
+    }
   }
 
   SymbolId index_input(TableIndex i) const {
@@ -222,6 +237,7 @@ class TableReader {
   std::vector<FlagDiacriticOperation> operations_;  // by symbol
   bool any_epsilons_ = true;
   bool scan_pending_ = false;
+  TableIndex scanned_ = 0;  // records the pass has read
 };
 
 }  // namespace search
