@@ -83,6 +83,12 @@ TEST(HostileTimeBudget, CoversTheCacheFill) {
   Automaton lex = velk_test::word_list_lexicon(two_words());
   Automaton err = diamond_error_model(12, 4);  // 4^12 paths
   SpellerFixture f(&err, lex);
+  // The corrections before the one that fills search from the start state,
+  // each cut by the budget too.
+  for (unsigned k = 0; k < velk_ol::Speller::kCorrectionsBeforeFill; ++k) {
+    f.correct("ab", 0, -1.0f, -1.0f, 1e-9f);
+    EXPECT_TRUE(f.speller->out_of_time);
+  }
   Results cut = f.correct("ab", 0, -1.0f, -1.0f, 1e-9f);
   EXPECT_TRUE(cut.empty());
   EXPECT_TRUE(f.speller->out_of_time);
@@ -96,7 +102,9 @@ TEST(HostileTimeBudget, CoversTheCacheFill) {
   // completes and is kept.
   Automaton small = diamond_error_model(2, 2);
   SpellerFixture g(&small, lex);
-  EXPECT_EQ(g.correct("ab", 0, -1.0f, -1.0f, 1e-9f), (Results{{"ab", 0.0f}}));
+  for (unsigned k = 0; k <= velk_ol::Speller::kCorrectionsBeforeFill; ++k) {
+    EXPECT_EQ(g.correct("ab", 0, -1.0f, -1.0f, 1e-9f), (Results{{"ab", 0.0f}}));
+  }
   EXPECT_FALSE(g.speller->out_of_time);
   const velk_ol::SymbolId ga = velk_ol::SymbolId(
       g.mutator->get_alphabet()->get_string_to_symbol()->at("a"));
@@ -114,6 +122,12 @@ TEST(HostileTimeBudget, ArchiveSuggestReturnsWithinItsCutoff) {
   velk_ol::ZVelkTreller speller;
   speller.read_zvelk(file.path());
   speller.set_time_cutoff(1e-9f);
+  // Until its entry is filled, the word is searched from the start state and
+  // keeps what it found before the cut; the filling search finds nothing.
+  for (unsigned k = 0; k < velk_ol::Speller::kCorrectionsBeforeFill; ++k) {
+    const velk_ol::WeightedStringQueue found = speller.suggest("ab");
+    EXPECT_LE(found.size(), 1u);
+  }
   EXPECT_TRUE(speller.suggest("ab").empty());
   EXPECT_TRUE(speller.spell("ab"));
 }

@@ -848,6 +848,13 @@ TEST(SpellerCorrect, NegativeCountSearchesButKeepsNothing) {
     SCOPED_TRACE(word);
     const SymbolId first = lexicon_number(f.mutator.get(), {word[0]});
     ASSERT_TRUE(f.speller->cache[first].unfilled);
+    // A longer word fills the entry only after some corrections.
+    if (word[1] != '\0') {
+      for (unsigned k = 0; k < Speller::kCorrectionsBeforeFill; ++k) {
+        EXPECT_TRUE(f.correct(word, -1).empty());
+      }
+      ASSERT_TRUE(f.speller->cache[first].unfilled);
+    }
     EXPECT_TRUE(f.correct(word, -1).empty());
     EXPECT_EQ(f.speller->limiting, velk_ol::NoLimit);
     EXPECT_EQ(f.speller->nbest_weights.size(), 0u);
@@ -1273,7 +1280,13 @@ TEST(SpellerCache, FillsOnlyTheFirstSymbolsEntry) {
   SpellerFixture f(&err, lex);
   SymbolId a = lexicon_number(f.mutator.get(), "a");
   SymbolId b = lexicon_number(f.mutator.get(), "b");
-  f.correct("ab");
+  // Searched from the start state, until the correction that fills.
+  const Results ab = f.correct("ab");
+  for (unsigned k = 1; k < Speller::kCorrectionsBeforeFill; ++k) {
+    EXPECT_EQ(f.correct("ab"), ab);
+  }
+  EXPECT_TRUE(f.speller->cache[a].unfilled);
+  EXPECT_EQ(f.correct("ab"), ab);
   for (size_t s = 0; s < f.speller->cache.size(); ++s) {
     EXPECT_EQ(f.speller->cache[s].unfilled, s != a) << s;
   }
@@ -1366,8 +1379,11 @@ TEST(SpellerCache, EntriesHoldTheAnswersOfTheShortWords) {
   for (const char* c : {"a", "b"}) {
     SCOPED_TRACE(c);
     const SymbolId s = lexicon_number(f.mutator.get(), c);
-    // A longer word fills the first-step states only.
-    f.correct(std::string(c) + "ab");
+    // A longer word fills the first-step states only, once its first
+    // symbol has begun some corrections.
+    for (unsigned k = 0; k <= Speller::kCorrectionsBeforeFill; ++k) {
+      f.correct(std::string(c) + "ab");
+    }
     ASSERT_FALSE(f.speller->cache[s].unfilled);
     EXPECT_FALSE(f.speller->cache[s].has_results);
     EXPECT_TRUE(f.speller->cache[s].single_symbol_results.empty());
@@ -1659,7 +1675,11 @@ TEST(SpellerCycles, AnEndlessFirstStepLeavesTheEntryUncached) {
   Automaton err = insertion_loop_model({"a", "b", "x"}, "x");
   SpellerFixture f(&err, lex);
   const Results expected = {{"ab", 0.0f}, {"xab", 1.0f}, {"xxab", 2.0f}};
-  EXPECT_EQ(f.correct("ab", 0, 2.0f), expected);
+  // The corrections before the one that tries to fill the entry, and that
+  // one.
+  for (unsigned k = 0; k <= Speller::kCorrectionsBeforeFill; ++k) {
+    EXPECT_EQ(f.correct("ab", 0, 2.0f), expected);
+  }
   const SymbolId a = lexicon_number(f.mutator.get(), "a");
   EXPECT_TRUE(f.speller->cache[a].uncached);
   EXPECT_TRUE(f.speller->cache[a].unfilled);

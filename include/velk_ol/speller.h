@@ -306,6 +306,15 @@ class VELK_OL_API Speller {
   // letters of both cases; past it further entries are not kept, and their
   // words are searched from the start state, which costs time, not results.
   static constexpr size_t kMaxCacheBytes = size_t(4) << 20;
+  // Corrections of longer words with a first symbol whose entry is unfilled
+  // that search from the start state before the next one fills the entry.
+  // A fill costs about what the start-state search adds to seven
+  // corrections (default English speller: 0.5 ms against 0.07 ms), so
+  // symbols that begin few words, and a process that corrects one word, do
+  // better without it; words of no or one symbol fill at once (their
+  // answers are the entry's result lists). Either way the results are the
+  // same.
+  static constexpr unsigned kCorrectionsBeforeFill = 7;
 
   Speller(Transducer* mutator, Transducer* lexicon);
   VELK_OL_LOCAL ~Speller();

@@ -180,6 +180,9 @@ struct SpellerSearch {
   StateSummaries summaries;
   Scratch scratch;
   size_t cache_bytes = 0;  // memory the filled cache entries take
+  // Per first symbol: corrections searched from the start state while its
+  // entry was unfilled (up to Speller::kCorrectionsBeforeFill).
+  std::vector<uint8_t> unfilled_corrections;
 
   explicit SpellerSearch(Speller& s);
 };

@@ -134,6 +134,17 @@ const CacheContainer* fill_entry(Speller& s, SymbolId first, bool timed,
   return &entry;
 }
 
+// Whether a correction of a longer word starting with `first`, whose entry
+// is unfilled, fills it now (Speller::kCorrectionsBeforeFill); counts the
+// corrections that do not.
+bool due_for_fill(Speller& s, SymbolId first) {
+  std::vector<uint8_t>& seen = s.search_->unfilled_corrections;
+  if (seen.size() <= first) seen.resize(s.cache.size(), 0);
+  if (seen[first] >= Speller::kCorrectionsBeforeFill) return true;
+  ++seen[first];
+  return false;
+}
+
 }  // namespace
 
 std::vector<TreeNode> CacheContainer::first_step_nodes() const {
@@ -395,6 +406,8 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
   const CacheContainer* entry = &cache[first];
   CacheContainer unkept;
   if (entry->uncached) {
+    entry = nullptr;
+  } else if (!short_word && entry->unfilled && !due_for_fill(*this, first)) {
     entry = nullptr;
   } else if (entry->unfilled || (short_word && !entry->has_results)) {
     entry = fill_entry(*this, first, true, short_word, short_word, unkept);
