@@ -111,6 +111,26 @@ TEST(HostileTimeBudget, CoversTheCacheFill) {
   EXPECT_FALSE(g.speller->cache[ga].unfilled);
 }
 
+// A correction without a cutoff is never stopped, also in the filling
+// search and after an earlier correction spent its budget: the fill used to
+// read the clock against a budget of 0 and give up at its first reading,
+// and the spent budget's flag then emptied the untimed correction.
+TEST(HostileTimeBudget, NoCutoffNeverStopsTheFill) {
+  Automaton lex = velk_test::word_list_lexicon(two_words());
+  Automaton err = diamond_error_model(7, 4);  // 4^7 paths: the clock is read
+  SpellerFixture f(&err, lex);
+  f.correct("ab", 0, -1.0f, -1.0f, 1e-9f);
+  ASSERT_TRUE(f.speller->out_of_time);
+  for (unsigned k = 0; k <= velk_ol::Speller::kCorrectionsBeforeFill; ++k) {
+    EXPECT_EQ(f.correct("ab", 0, -1.0f, -1.0f, 0.0f), (Results{{"ab", 0.0f}}))
+        << "correction " << k;
+  }
+  const velk_ol::SymbolId a = velk_ol::SymbolId(
+      f.mutator->get_alphabet()->get_string_to_symbol()->at("a"));
+  EXPECT_FALSE(f.speller->cache[a].unfilled);
+  EXPECT_FALSE(f.speller->cache[a].uncached);
+}
+
 TEST(HostileTimeBudget, ArchiveSuggestReturnsWithinItsCutoff) {
   velk_test::TempFile file;
   velk_test::write_archive(

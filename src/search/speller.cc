@@ -410,8 +410,11 @@ WeightedStringQueue Speller::correct(char* word, int nbest, float max_weight,
   } else if (!short_word && entry->unfilled && !due_for_fill(*this, first)) {
     entry = nullptr;
   } else if (entry->unfilled || (short_word && !entry->has_results)) {
-    entry = fill_entry(*this, first, true, short_word, short_word, unkept);
-    if (out_of_time) return collect(*this, corrections, nbest);
+    // Without a budget nothing may stop the fill, and an earlier
+    // correction's spent budget says nothing about this one.
+    const bool timed = time_budget > 0.0;
+    entry = fill_entry(*this, first, timed, short_word, short_word, unkept);
+    if (timed && out_of_time) return collect(*this, corrections, nbest);
   }
 
   if (entry != nullptr && short_word) {
