@@ -1530,7 +1530,7 @@ void run_correct(Speller& s, int nbest, float beam,
   ss.scratch.trim();
 }
 
-// The filling search of Part 4.6's cache entry, into `out`. Returns false
+// The filling search of a first symbol's cache entry, into `out`. Returns false
 // when it did not complete: the time budget ran out (`out` is then left
 // unfilled), or the entry cannot hold the states (`out.uncached` is set).
 bool run_fill(Speller& s, SymbolId first_symbol, bool timed,

@@ -28,7 +28,7 @@ std::string ParsedArguments::Value(const std::string& name,
 }
 
 ParsedArguments ParseArguments(const std::vector<std::string>& args,
-                               const std::vector<OptionSpec>& specs) {
+                               const std::vector<OptionSpec>& known_options) {
   ParsedArguments parsed;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -45,18 +45,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
     std::string spelling = arg;
     std::string value;
     bool inline_value = false;
-    for (const OptionSpec& spec : specs) {
-      for (const std::string& s : spec.spellings) {
+    for (const OptionSpec& option : known_options) {
+      for (const std::string& s : option.spellings) {
         if (arg == s) {
-          match = &spec;
+          match = &option;
         } else if (IsLong(s) && arg.compare(0, s.size() + 1, s + "=") == 0) {
-          match = &spec;
+          match = &option;
           spelling = s;
           value = arg.substr(s.size() + 1);
           inline_value = true;
-        } else if (IsShort(s) && spec.takes_value && arg.size() > 2 &&
+        } else if (IsShort(s) && option.takes_value && arg.size() > 2 &&
                    arg.compare(0, 2, s) == 0) {
-          match = &spec;
+          match = &option;
           spelling = s;
           value = arg.substr(2);
           inline_value = true;

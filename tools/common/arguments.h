@@ -49,7 +49,7 @@ struct ParsedArguments {
 
 // Parses `args` (without the program name); throws UsageError.
 ParsedArguments ParseArguments(const std::vector<std::string>& args,
-                               const std::vector<OptionSpec>& specs);
+                               const std::vector<OptionSpec>& known_options);
 
 }  // namespace velk_tools
 
