@@ -158,25 +158,35 @@ BENCHMARK(BM_CorrectWarm)
     ->ArgNames({"limits"})
     ->Unit(benchmark::kMicrosecond);
 
+// A speller over fresh copies of the benchmark's transducers, its cache
+// empty.
+struct FreshSpeller {
+  explicit FreshSpeller(const Data& d)
+      : lexicon_copy(d.lexicon_bytes.begin(), d.lexicon_bytes.end()),
+        model_copy(d.error_model_bytes.begin(), d.error_model_bytes.end()),
+        lexicon(lexicon_copy.data(), lexicon_copy.size()),
+        model(model_copy.data(), model_copy.size()),
+        speller(&model, &lexicon) {}
+
+  std::vector<char> lexicon_copy;
+  std::vector<char> model_copy;
+  velk_ol::Transducer lexicon;
+  velk_ol::Transducer model;
+  velk_ol::Speller speller;
+};
+
 void BM_CorrectCold(benchmark::State& state) {
   Data& d = data();
   const Limits& l = kLimits[state.range(0)];
   size_t i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<char> lexicon_copy(d.lexicon_bytes.begin(),
-                                   d.lexicon_bytes.end());
-    std::vector<char> model_copy(d.error_model_bytes.begin(),
-                                 d.error_model_bytes.end());
-    velk_ol::Transducer lexicon(lexicon_copy.data(), lexicon_copy.size());
-    velk_ol::Transducer model(model_copy.data(), model_copy.size());
-    std::unique_ptr<velk_ol::Speller> fresh(
-        new velk_ol::Speller(&model, &lexicon));
+    auto fresh = std::make_unique<FreshSpeller>(d);
     std::string word = d.misspellings[i++ % d.misspellings.size()];
     word.push_back('\0');
     state.ResumeTiming();
     benchmark::DoNotOptimize(
-        fresh->correct(&word[0], l.nbest, l.max_weight, l.beam));
+        fresh->speller.correct(&word[0], l.nbest, l.max_weight, l.beam));
     state.PauseTiming();
     fresh.reset();
     state.ResumeTiming();
@@ -199,20 +209,13 @@ void BM_CacheFill(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<char> lexicon_copy(d.lexicon_bytes.begin(),
-                                   d.lexicon_bytes.end());
-    std::vector<char> model_copy(d.error_model_bytes.begin(),
-                                 d.error_model_bytes.end());
-    velk_ol::Transducer lexicon(lexicon_copy.data(), lexicon_copy.size());
-    velk_ol::Transducer model(model_copy.data(), model_copy.size());
-    std::unique_ptr<velk_ol::Speller> fresh(
-        new velk_ol::Speller(&model, &lexicon));
+    auto fresh = std::make_unique<FreshSpeller>(d);
     std::string word = firsts[i++ % firsts.size()];
     word.push_back('\0');
-    fresh->init_input(&word[0]);
-    const velk_ol::SymbolId first = fresh->input[0];
+    fresh->speller.init_input(&word[0]);
+    const velk_ol::SymbolId first = fresh->speller.input[0];
     state.ResumeTiming();
-    fresh->build_cache(first);
+    fresh->speller.build_cache(first);
     state.PauseTiming();
     fresh.reset();
     state.ResumeTiming();
