@@ -68,6 +68,17 @@ Automaton copy_model_with_identity(const std::vector<std::string>& alphabet) {
   return a;
 }
 
+// A lexicon of "a" followed by any one character:
+// 0 -a-> 1 -identity-> 2 (final).
+Automaton a_then_any_character() {
+  Automaton lex;
+  for (int i = 0; i < 3; ++i) lex.add_state();
+  lex.add_arc(0, "a", "a", 1);
+  lex.add_arc(1, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 2);
+  lex.set_final(2);
+  return lex;
+}
+
 // ---------------------------------------------------------------------------
 // Alphabet translation.
 
@@ -419,12 +430,7 @@ TEST(SpellerCheck, FlagValuesAreRestoredBetweenSiblingFlags) {
 }
 
 TEST(SpellerCheck, RunTimeCharactersReachTheLexiconIdentity) {
-  // 0 -a-> 1 -identity-> 2 (final).
-  Automaton lex;
-  for (int i = 0; i < 3; ++i) lex.add_state();
-  lex.add_arc(0, "a", "a", 1);
-  lex.add_arc(1, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 2);
-  lex.set_final(2);
+  Automaton lex = a_then_any_character();
   Automaton err = copy_model_with_identity({"a"});
   SpellerFixture f(&err, lex);
   EXPECT_TRUE(f.check("a\xE2\x82\xAC"));
@@ -620,11 +626,7 @@ TEST(SpellerExpansion, EachTaskCollectsItsSideOfTheLexicon) {
 // for "a" plus a character neither transducer knows spells that character,
 // so that spell accepts what suggest offers.
 TEST(SpellerIdentity, SuggestionsThroughTheIdentitySpellTheCharacter) {
-  Automaton lex;
-  for (int i = 0; i < 3; ++i) lex.add_state();
-  lex.add_arc(0, "a", "a", 1);
-  lex.add_arc(1, "@_IDENTITY_SYMBOL_@", "@_IDENTITY_SYMBOL_@", 2);
-  lex.set_final(2);
+  Automaton lex = a_then_any_character();
   Automaton err = copy_model_with_identity({"a"});
   velk_test::TempFile file;
   velk_test::write_archive(
