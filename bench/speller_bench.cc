@@ -14,9 +14,10 @@
 // development misspellings, with the quality comparison's limits (ten
 // suggestions, a 1 s cutoff): DevelopmentWarm asks for one word at a time
 // from a speller that has already seen them all; DevelopmentPass loads the
-// archive afresh (untimed) and asks for every word in the file's order, so
-// each first symbol's cache fill falls on the word it falls on in that
-// comparison. Both report the time per word; they are skipped when the
+// archive afresh (untimed) and asks for every word in the file's order
+// (alphabetical), so each first symbol's cache fill falls on the word it
+// falls on in that comparison, or shuffled (fixed seed), as words come in
+// running text. Both report the time per word; they are skipped when the
 // archive or the word file is missing.
 #include <benchmark/benchmark.h>
 
@@ -300,11 +301,14 @@ void BM_DevelopmentPass(benchmark::State& state) {
     state.SkipWithError(d.missing.c_str());
     return;
   }
+  std::vector<std::string> words = d.words;
+  if (state.range(0))
+    std::shuffle(words.begin(), words.end(), std::mt19937(kSeed));
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<velk_ol::ZVelkTreller> fresh = Development::load();
     state.ResumeTiming();
-    for (const std::string& w : d.words) {
+    for (const std::string& w : words) {
       benchmark::DoNotOptimize(fresh->suggest(w));
     }
     state.PauseTiming();
@@ -316,7 +320,11 @@ void BM_DevelopmentPass(benchmark::State& state) {
                          benchmark::Counter::kIsIterationInvariantRate |
                              benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DevelopmentPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DevelopmentPass)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"shuffled"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
