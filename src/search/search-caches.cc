@@ -204,34 +204,36 @@ StateSummaries::Slot* StateSummaries::Generation::probe(TableIndex p) {
   return &slots[at];
 }
 
-// Splits each generation's half of the bound between its slots (at most a
+// Splits a generation's half of the bound between its slots (at most a
 // quarter: the default English speller's states have some five labels each,
 // and the slots are at most three quarters used) and its labels, with room
 // for at least one state of every label.
-void StateSummaries::allocate() {
+void StateSummaries::allocate(Generation* g) const {
   const size_t half = max_bytes_ / 2;
   size_t slot_count = 2;
   while (slot_count * 2 * sizeof(Slot) <= half / 4) slot_count *= 2;
   const size_t slot_bytes = slot_count * sizeof(Slot);
   const size_t label_room = std::max<size_t>(
       half > slot_bytes ? (half - slot_bytes) / sizeof(Label) : 0, symbols_);
-  young_.allocate(slot_count, label_room);
-  old_.allocate(slot_count, label_room);
+  g->allocate(slot_count, label_room);
 }
 
 const StateSummaries::Label* StateSummaries::find(TableIndex p,
                                                   uint32_t* count) {
-  if (young_.slots.empty()) allocate();
+  // The old generation is allocated when the young one first turns old,
+  // so that a process that corrects a few words never holds it.
+  if (young_.slots.empty()) allocate(&young_);
   Slot* slot = young_.probe(p);
   if (slot->state == NO_POSITION) {
     // A state has fewer labels than the lexicon has symbols.
     if (!young_.room_for(symbols_)) {
+      if (old_.slots.empty()) allocate(&old_);
       std::swap(young_, old_);
       young_.clear();
       slot = young_.probe(p);
     }
-    const Slot* kept = old_.probe(p);
-    if (kept->state == p) {
+    const Slot* kept = old_.slots.empty() ? nullptr : old_.probe(p);
+    if (kept != nullptr && kept->state == p) {
       slot->state = p;
       slot->first = uint32_t(young_.labels.size());
       slot->count = kept->count;

@@ -148,7 +148,7 @@ class RunIndex {
 // all the correction's reads that miss a core's cache).
 class StateSummaries {
  public:
-  // Both generations, allocated in full on the first find.
+  // Both generations; each is allocated in full when first needed.
   static constexpr size_t kMaxBytes = size_t(640) << 10;
 
   enum : uint8_t {
@@ -207,7 +207,7 @@ class StateSummaries {
              labels.capacity() * sizeof(Label);
     }
   };
-  void allocate();
+  void allocate(Generation* g) const;
   void build(TableIndex p, Slot* slot);
   void add_state(TableIndex q, Label* label) const;
 
