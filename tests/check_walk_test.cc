@@ -2,9 +2,7 @@
 // is walked, and every word the walk cannot finish alone (a non-ASCII or
 // unknown byte, a symbol of several bytes, epsilons, flags, a choice of
 // transitions, the identity and unknown symbols) gets the answer, the
-// input and the alphabets that the general preparation and search give;
-// so does a word whose walk resumes after the bytes it shares with the
-// previous word.
+// input and the alphabets that the general preparation and search give.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -110,13 +108,6 @@ Automaton multi_byte_lexicon() {
                    {2, 3});
 }
 
-// Words longer than the check remembers of the previous word: a run of
-// 70 a's, and 66 a's then b.
-Automaton long_word_lexicon() {
-  return velk_test::unweighted_lexicon(
-      {std::string(70, 'a'), std::string(66, 'a') + "b"});
-}
-
 struct WalkCase {
   const char* what;
   Automaton (*lexicon)();
@@ -171,19 +162,6 @@ TEST(CheckWalk, AgreesWithTheGeneralPreparationAndSearch) {
        run_time_lexicon,
        {},
        {{"a#", true}, {"b%", true}, {"ab", false}, {"\xC3\xA4t", true}}},
-      {"words that share their first bytes, in sorted order and not",
-       long_word_lexicon,
-       {"a", "b"},
-       {{std::string(66, 'a') + "b", true},
-        {std::string(69, 'a'), false},
-        {std::string(70, 'a'), true},
-        {std::string(71, 'a'), false},
-        {std::string(66, 'a') + "b", true},
-        {std::string(66, 'a') + "ba", false},
-        {std::string(65, 'a') + "b", false},
-        {std::string(70, 'a'), true},
-        {"b", false},
-        {std::string(70, 'a'), true}}},
       {"symbols of several bytes",
        multi_byte_lexicon,
        {"a", "b", "qu"},

@@ -1343,15 +1343,10 @@ class CheckWalk {
   static constexpr int kGoOn = -1;
 
   CheckWalk(const Speller& s, const SpellerSearch& ss, float limit)
-      : CheckWalk(ss, s.lexicon->get_unknown(), s.lexicon->get_identity(),
-                  limit) {}
-  // With the lexicon's unknown and identity symbols known.
-  CheckWalk(const SpellerSearch& ss, SymbolId unknown, SymbolId identity,
-            float limit)
       : lex_(ss.lexicon),
         lexicon_symbols_(ss.lexicon_symbols),
-        unknown_(unknown),
-        identity_(identity),
+        unknown_(s.lexicon->get_unknown()),
+        identity_(s.lexicon->get_identity()),
         limit_(limit) {}
 
   VELK_SEARCH_INLINE int at_position(bool end) const {
@@ -1384,11 +1379,6 @@ class CheckWalk {
 
   TableIndex state() const { return state_; }
   float weight() const { return weight_; }
-  // Goes on from a configuration an earlier walk reached.
-  void resume(TableIndex state, float weight) {
-    state_ = state;
-    weight_ = weight;
-  }
 
  private:
   const TableReader& lex_;
@@ -1432,15 +1422,14 @@ int deterministic_check(const Speller& s, const SpellerSearch& ss,
   return CheckWalk::kChoice;
 }
 
-// Fills `plain`'s table of bytes from the tokenizer and the translation as
-// they are now.
-void fill_plain_bytes(const Speller& s, PlainCheck* plain) {
+// Fills `cs` from the tokenizer and the translation as they are now.
+void fill_check_symbols(const Speller& s, CheckSymbols* cs) {
   Transducer* tokenizer = s.mutator != nullptr ? s.mutator : s.lexicon;
   Encoder* encoder = tokenizer->get_encoder();
   const size_t translated = s.alphabet_translator.size();
-  for (size_t b = 0; b < PlainCheck::kBytes; ++b) {
-    PlainCheck::Entry& e = plain->by_byte[b];
-    e = PlainCheck::Entry();
+  for (size_t b = 0; b < CheckSymbols::kBytes; ++b) {
+    CheckSymbols::Entry& e = cs->by_byte[b];
+    e = CheckSymbols::Entry();
     if (b == 0) continue;
     // The encoder answers a one-byte text with the symbol of exactly that
     // byte, which is what it answers at that byte in any text.
@@ -1453,11 +1442,8 @@ void fill_plain_bytes(const Speller& s, PlainCheck* plain) {
                 : m < translated     ? s.alphabet_translator[m]
                                      : NO_SYMBOL;
   }
-  plain->tokenizer_symbols = tokenizer->get_key_table()->size();
-  plain->unknown = s.lexicon->get_unknown();
-  plain->identity = s.lexicon->get_identity();
-  plain->filled = true;
-  plain->walked = 0;
+  cs->tokenizer_symbols = tokenizer->get_key_table()->size();
+  cs->filled = true;
 }
 
 // The general search of a check from the configuration where the
@@ -1589,49 +1575,35 @@ int run_plain_check(Speller& s, const char* word) {
       s.alphabet_translator.size() < s.mutator->get_key_table()->size()) {
     return -1;
   }
-  PlainCheck& plain = ss.plain_check;
+  CheckSymbols& cs = ss.check_symbols;
   Transducer* tokenizer = s.mutator != nullptr ? s.mutator : s.lexicon;
   // The translation grows with the error model's alphabet, which is then
   // the tokenizer: the tokenizer's size tells both.
-  if (!plain.filled ||
-      plain.tokenizer_symbols != tokenizer->get_key_table()->size()) {
-    fill_plain_bytes(s, &plain);
+  if (!cs.filled ||
+      cs.tokenizer_symbols != tokenizer->get_key_table()->size()) {
+    fill_check_symbols(s, &cs);
   }
   ss.lexicon.find_epsilons(kCheckEpsilonScanStretch);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(word);
-  // The bytes this word shares with the previous one (none of them NUL).
-  size_t k = 0;
-  while (k < plain.walked && p[k] == plain.bytes[k]) ++k;
-  s.input.assign(plain.symbols.begin(), plain.symbols.begin() + long(k));
-  plain.walked = k;
+  s.input.clear();
   // The walk runs along with the tokenizing; once it has its answer the
   // rest of the word is only tokenized, so that s.input and the decision
   // to leave the word to init_input are what they would be without it.
-  CheckWalk walk(ss, plain.unknown, plain.identity, INFINITE_WEIGHT);
-  walk.resume(plain.states[k], plain.weights[k]);
+  CheckWalk walk(s, ss, INFINITE_WEIGHT);
   int answer = CheckWalk::kGoOn;
   uint32_t choice_at = 0;
-  for (p += k;; ++k, ++p) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(word);
+  for (uint32_t k = 0;; ++k, ++p) {
     const unsigned char c = *p;
     if (answer == CheckWalk::kGoOn) {
       answer = walk.at_position(c == 0);
-      choice_at = uint32_t(k);
+      choice_at = k;
     }
     if (c == 0) break;
-    if (c >= PlainCheck::kBytes) return -1;
-    const PlainCheck::Entry e = plain.by_byte[c];
+    if (c >= CheckSymbols::kBytes) return -1;
+    const CheckSymbols::Entry e = cs.by_byte[c];
     if (e.input == NO_SYMBOL) return -1;
     s.input.push_back(e.input);
-    if (answer == CheckWalk::kGoOn) {
-      answer = walk.step(e.lexicon);
-      if (answer == CheckWalk::kGoOn && k < PlainCheck::kRememberedBytes) {
-        plain.bytes[k] = c;
-        plain.symbols[k] = e.input;
-        plain.states[k + 1] = walk.state();
-        plain.weights[k + 1] = walk.weight();
-        plain.walked = k + 1;
-      }
-    }
+    if (answer == CheckWalk::kGoOn) answer = walk.step(e.lexicon);
   }
   s.current_limit = INFINITE_WEIGHT;
   if (answer != CheckWalk::kChoice) return answer;

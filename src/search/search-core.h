@@ -49,7 +49,7 @@
 #include <string>
 #include <vector>
 
-#include "plain-check.h"
+#include "check-symbols.h"
 #include "search-caches.h"
 #include "table-reader.h"
 #include "velk_ol/speller.h"
@@ -184,7 +184,7 @@ struct SpellerSearch {
   // Per first symbol: corrections searched from the start state while its
   // entry was unfilled (up to Speller::kCorrectionsBeforeFill).
   std::vector<uint8_t> unfilled_corrections;
-  PlainCheck plain_check;  // filled by the first check
+  CheckSymbols check_symbols;  // filled by the first check
 
   explicit SpellerSearch(Speller& s);
 };
@@ -193,7 +193,7 @@ struct SpellerSearch {
 // Speller methods of the same names call them.
 bool run_check(Speller& s);
 // The check of `word` (NUL-terminated) when every byte of it is plain
-// (plain-check.h): tokenized into s.input as it is walked, with the
+// (check-symbols.h): tokenized into s.input as it is walked, with the
 // answer run_check gives after Speller::init_input; -1, with nothing
 // changed but s.input, for a word that needs init_input.
 int run_plain_check(Speller& s, const char* word);
