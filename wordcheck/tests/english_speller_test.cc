@@ -177,11 +177,10 @@ TEST_F(EnglishSpeller, BritishSpellsTheBritishWay) {
   }
 }
 
-// The check keeps the walk of the previous plain word and resumes after the
-// bytes a word shares with it: words that share their first letters, in
-// sorted, reversed and shuffled order, with non-ASCII words among them,
-// get the answers of the analysis (which walks every accepting path
-// without the check), and the user's layers the same answers in any order.
+// Words that share their first letters, in sorted, reversed and shuffled
+// order, ASCII (walked as they are tokenized) and not, get the answers of
+// the analysis (which walks every accepting path without the check), and
+// the user's layers give the same answers in any order.
 TEST_F(EnglishSpeller, ChecksAgreeWithTheAnalysisInAnyOrder) {
   if (!Load("en-US")) GTEST_SKIP() << "en-US.zvelk is not built";
   Words words;
