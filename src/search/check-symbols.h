@@ -33,6 +33,9 @@ struct CheckSymbols {
   // change means new symbols, which may be ASCII ones.
   size_t tokenizer_symbols = 0;
   bool filled = false;
+  // The lexicon's unknown and identity symbols, which never change.
+  SymbolId unknown = NO_SYMBOL;
+  SymbolId identity = NO_SYMBOL;
 };
 
 }  // namespace search

@@ -1343,10 +1343,15 @@ class CheckWalk {
   static constexpr int kGoOn = -1;
 
   CheckWalk(const Speller& s, const SpellerSearch& ss, float limit)
+      : CheckWalk(ss, s.lexicon->get_unknown(), s.lexicon->get_identity(),
+                  limit) {}
+  // With the lexicon's unknown and identity symbols known.
+  CheckWalk(const SpellerSearch& ss, SymbolId unknown, SymbolId identity,
+            float limit)
       : lex_(ss.lexicon),
         lexicon_symbols_(ss.lexicon_symbols),
-        unknown_(s.lexicon->get_unknown()),
-        identity_(s.lexicon->get_identity()),
+        unknown_(unknown),
+        identity_(identity),
         limit_(limit) {}
 
   VELK_SEARCH_INLINE int at_position(bool end) const {
@@ -1443,6 +1448,8 @@ void fill_check_symbols(const Speller& s, CheckSymbols* cs) {
                                      : NO_SYMBOL;
   }
   cs->tokenizer_symbols = tokenizer->get_key_table()->size();
+  cs->unknown = s.lexicon->get_unknown();
+  cs->identity = s.lexicon->get_identity();
   cs->filled = true;
 }
 
@@ -1588,7 +1595,7 @@ int run_plain_check(Speller& s, const char* word) {
   // The walk runs along with the tokenizing; once it has its answer the
   // rest of the word is only tokenized, so that s.input and the decision
   // to leave the word to init_input are what they would be without it.
-  CheckWalk walk(s, ss, INFINITE_WEIGHT);
+  CheckWalk walk(ss, cs.unknown, cs.identity, INFINITE_WEIGHT);
   int answer = CheckWalk::kGoOn;
   uint32_t choice_at = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(word);
