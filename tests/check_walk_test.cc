@@ -5,6 +5,7 @@
 // input and the alphabets that the general preparation and search give.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct Arc {
   const char* input;
   const char* output;
   uint32_t to;
+  float weight = 0.0f;
 };
 
 Automaton automaton(uint32_t states, const std::vector<Arc>& arcs,
@@ -38,7 +40,7 @@ Automaton automaton(uint32_t states, const std::vector<Arc>& arcs,
   Automaton a;
   for (uint32_t i = 0; i < states; ++i) a.add_state();
   for (const Arc& arc : arcs)
-    a.add_arc(arc.from, arc.input, arc.output, arc.to);
+    a.add_arc(arc.from, arc.input, arc.output, arc.to, arc.weight);
   for (uint32_t f : finals) a.set_final(f);
   return a;
 }
@@ -108,6 +110,29 @@ Automaton multi_byte_lexicon() {
                    {2, 3});
 }
 
+// Weights the check's fast walk passes over (0 to 2^100) and those it
+// leaves to the walk that adds them: "ab" and "ac" of weights 1 and 2^100,
+// "ad" and "aee" whose heavy weight (3e38) stays below the limit after
+// light ones, "aff" whose weights overflow it, "ag" of a negative weight,
+// "ah" of a weight that is not a number; and a loop of a's after l.
+Automaton weighted_lexicon() {
+  const float kHeavy = 3e38f;
+  return automaton(10,
+                   {{0, "a", "a", 1, 1.0f},
+                    {1, "b", "b", 2, 1.0f},
+                    {1, "c", "c", 2, 1.2676506e30f},
+                    {1, "d", "d", 2, kHeavy},
+                    {1, "e", "e", 3, 1.0f},
+                    {3, "e", "e", 2, kHeavy},
+                    {1, "f", "f", 4, kHeavy},
+                    {4, "f", "f", 2, kHeavy},
+                    {1, "g", "g", 2, -1.0f},
+                    {1, "h", "h", 2, std::numeric_limits<float>::quiet_NaN()},
+                    {0, "l", "l", 9},
+                    {9, "a", "a", 9, 1.0f}},
+                   {2, 9});
+}
+
 struct WalkCase {
   const char* what;
   Automaton (*lexicon)();
@@ -162,6 +187,19 @@ TEST(CheckWalk, AgreesWithTheGeneralPreparationAndSearch) {
        run_time_lexicon,
        {},
        {{"a#", true}, {"b%", true}, {"ab", false}, {"\xC3\xA4t", true}}},
+      {"weights",
+       weighted_lexicon,
+       {"a", "b", "c", "d", "e", "f", "g", "h", "l"},
+       {{"ab", true},
+        {"ac", true},
+        {"ad", true},
+        {"aee", true},
+        {"aff", false},
+        {"ag", true},
+        {"ah", false},
+        {"l", true},
+        {"l" + std::string(1000, 'a'), true},
+        {"l" + std::string(1000, 'a') + "b", false}}},
       {"symbols of several bytes",
        multi_byte_lexicon,
        {"a", "b", "qu"},

@@ -1336,19 +1336,29 @@ bool has_runtime_symbols(const SymbolNumberVector& input, SymbolId count) {
 class CheckWalk {
  public:
   // Answers of the walk: kGoOn while it can go on deterministically;
-  // kChoice when it met a choice, leaving the configuration there.
+  // kChoice when it met a choice, leaving the configuration there; kExact
+  // (fast_step only) when the word needs the walk that adds its weights.
   static constexpr int kRejected = 0;
   static constexpr int kAccepted = 1;
   static constexpr int kChoice = 2;
+  static constexpr int kExact = 3;
   static constexpr int kGoOn = -1;
 
-  CheckWalk(const Speller& s, const SpellerSearch& ss, float limit)
+  // Weights fast_step passes over without adding them, and the steps it
+  // takes at most: a sum of that many such weights stays below 2^121, far
+  // from INFINITE_WEIGHT (about 2^128), so a check's limit never rejects
+  // the word, and its weight is needed only where the general search takes
+  // over, which the exact walk then gives.
+  static constexpr float kMaxPassedWeight = 1.2676506e30f;  // 2^100
+  static constexpr uint32_t kMaxPassedSteps = uint32_t(1) << 20;
+
+  CheckWalk(const Speller& s, SpellerSearch& ss, float limit)
       : CheckWalk(ss, s.lexicon->get_unknown(), s.lexicon->get_identity(),
                   limit) {}
   // With the lexicon's unknown and identity symbols known.
-  CheckWalk(const SpellerSearch& ss, SymbolId unknown, SymbolId identity,
-            float limit)
+  CheckWalk(SpellerSearch& ss, SymbolId unknown, SymbolId identity, float limit)
       : lex_(ss.lexicon),
+        targets_(ss.run_targets),
         lexicon_symbols_(ss.lexicon_symbols),
         unknown_(unknown),
         identity_(identity),
@@ -1360,8 +1370,64 @@ class CheckWalk {
     return end ? kRejected : kGoOn;
   }
 
-  // Follows lexicon symbol t (NO_SYMBOL: a symbol the lexicon lacks).
+  // Follows lexicon symbol t (NO_SYMBOL: a symbol the lexicon lacks),
+  // adding the transition's weight.
   VELK_SEARCH_INLINE int step(SymbolId t) {
+    TableIndex r;
+    const int found = find_run(t, &r);
+    if (found != kGoOn) return found;
+    TableReader::Record record;
+    if (!lex_.read_record(r, &record)) return kRejected;
+    if (record.next_input == record.input) return kChoice;  // more than one
+    weight_ = weight_ + record.weight;
+    if (!(weight_ <= limit_)) return kRejected;
+    state_ = record.target;
+    return kGoOn;
+  }
+
+  // The same for a check (whose limit is INFINITE_WEIGHT), without the
+  // weights: kExact at a transition whose weight is not between 0 and
+  // kMaxPassedWeight, or past kMaxPassedSteps steps. From an index-table
+  // state it reads the state's index record for t and, once a check has
+  // read its run, the target kept for that record, both at once.
+  VELK_SEARCH_INLINE int fast_step(SymbolId t) {
+    if (t == NO_SYMBOL) return kRejected;
+    if (++steps_ > kMaxPassedSteps) return kExact;
+    // first_on reads index record p + 1 + t for such a state and symbol.
+    const TableIndex slot = state_ + 1 + t;
+    TableIndex r;
+    const bool via_slot = state_ < kTransitionBase - 1 &&
+                          t < lexicon_symbols_ && slot < targets_.size();
+    if (via_slot) {
+      if (lex_.index_input(slot) != t) return kRejected;
+      TableIndex target;
+      if (targets_.find(slot, &target)) {
+        state_ = target;
+        return kGoOn;
+      }
+      r = lex_.index_target(slot) - kTransitionBase;
+    } else {
+      const int found = find_run(t, &r);
+      if (found != kGoOn) return found;
+    }
+    TableReader::Record record;
+    if (!lex_.read_record(r, &record)) return kRejected;
+    if (record.next_input == record.input) return kChoice;
+    if (!(record.weight >= 0.0f && record.weight <= kMaxPassedWeight)) {
+      return kExact;
+    }
+    if (via_slot) targets_.keep(slot, record.target);
+    state_ = record.target;
+    return kGoOn;
+  }
+
+  TableIndex state() const { return state_; }
+  float weight() const { return weight_; }
+
+ private:
+  // The first record of the run a step on t follows (first_on, and for a
+  // symbol added at run time the unknown or the identity symbol).
+  VELK_SEARCH_INLINE int find_run(SymbolId t, TableIndex* run) const {
     if (t == NO_SYMBOL) return kRejected;
     TableIndex r = lex_.first_on(state_, t);
     if (r == kNoRun) {
@@ -1373,32 +1439,25 @@ class CheckWalk {
       r = u != kNoRun ? u : i;
       if (r == kNoRun) return kRejected;
     }
-    TableReader::Record record;
-    if (!lex_.read_record(r, &record)) return kRejected;
-    if (record.next_input == record.input) return kChoice;  // more than one
-    weight_ = weight_ + record.weight;
-    if (!(weight_ <= limit_)) return kRejected;
-    state_ = record.target;
+    *run = r;
     return kGoOn;
   }
 
-  TableIndex state() const { return state_; }
-  float weight() const { return weight_; }
-
- private:
   const TableReader& lex_;
+  RunTargets& targets_;
   const SymbolId lexicon_symbols_;
   const SymbolId unknown_;
   const SymbolId identity_;
   const float limit_;
   TableIndex state_ = 0;
   float weight_ = 0.0f;
+  uint32_t steps_ = 0;
 };
 
 // The deterministic walk over s.input. Answers kRejected or kAccepted, or
 // kChoice, leaving the configuration there in *l, *j, *w.
-int deterministic_check(const Speller& s, const SpellerSearch& ss,
-                        TableIndex* l, uint32_t* j, float* w) {
+int deterministic_check(const Speller& s, SpellerSearch& ss, TableIndex* l,
+                        uint32_t* j, float* w) {
   const SymbolId* translator =
       s.mutator != nullptr ? s.alphabet_translator.data() : nullptr;
   const size_t translated = s.alphabet_translator.size();
@@ -1558,6 +1617,23 @@ void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
   if (scratch.cut && stopped != nullptr) *stopped = true;
 }
 
+// What every check does first.
+void prepare_check(const Speller& s, SpellerSearch& ss) {
+  ss.lexicon.find_epsilons(kCheckEpsilonScanStretch);
+  ss.run_targets.set_aside(s.lexicon->get_index_table().record_count());
+}
+
+// The check of s.input with the weights added: the deterministic walk, and
+// the general search from where it meets a choice.
+bool run_check_of_input(Speller& s, SpellerSearch& ss) {
+  TableIndex l;
+  uint32_t j;
+  float w;
+  const int answer = deterministic_check(s, ss, &l, &j, &w);
+  if (answer != CheckWalk::kChoice) return answer == CheckWalk::kAccepted;
+  return search_check_from(s, ss, l, j, w);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1565,13 +1641,8 @@ void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
 
 bool run_check(Speller& s) {
   SpellerSearch& ss = *s.search_;
-  ss.lexicon.find_epsilons(kCheckEpsilonScanStretch);
-  TableIndex l;
-  uint32_t j;
-  float w;
-  const int answer = deterministic_check(s, ss, &l, &j, &w);
-  if (answer != CheckWalk::kChoice) return answer == CheckWalk::kAccepted;
-  return search_check_from(s, ss, l, j, w);
+  prepare_check(s, ss);
+  return run_check_of_input(s, ss);
 }
 
 int run_plain_check(Speller& s, const char* word) {
@@ -1590,33 +1661,32 @@ int run_plain_check(Speller& s, const char* word) {
       cs.tokenizer_symbols != tokenizer->get_key_table()->size()) {
     fill_check_symbols(s, &cs);
   }
-  ss.lexicon.find_epsilons(kCheckEpsilonScanStretch);
+  prepare_check(s, ss);
   s.input.clear();
   // The walk runs along with the tokenizing; once it has its answer the
   // rest of the word is only tokenized, so that s.input and the decision
   // to leave the word to init_input are what they would be without it.
   CheckWalk walk(ss, cs.unknown, cs.identity, INFINITE_WEIGHT);
   int answer = CheckWalk::kGoOn;
-  uint32_t choice_at = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(word);
-  for (uint32_t k = 0;; ++k, ++p) {
+  for (;; ++p) {
     const unsigned char c = *p;
-    if (answer == CheckWalk::kGoOn) {
-      answer = walk.at_position(c == 0);
-      choice_at = k;
-    }
+    if (answer == CheckWalk::kGoOn) answer = walk.at_position(c == 0);
     if (c == 0) break;
     if (c >= CheckSymbols::kBytes) return -1;
     const CheckSymbols::Entry e = cs.by_byte[c];
     if (e.input == NO_SYMBOL) return -1;
     s.input.push_back(e.input);
-    if (answer == CheckWalk::kGoOn) answer = walk.step(e.lexicon);
+    if (answer == CheckWalk::kGoOn) answer = walk.fast_step(e.lexicon);
   }
   s.current_limit = INFINITE_WEIGHT;
-  if (answer != CheckWalk::kChoice) return answer;
-  return search_check_from(s, ss, walk.state(), choice_at, walk.weight())
-             ? CheckWalk::kAccepted
-             : CheckWalk::kRejected;
+  if (answer == CheckWalk::kAccepted || answer == CheckWalk::kRejected) {
+    return answer;
+  }
+  // A choice, or a weight the fast walk does not pass over: the walk that
+  // adds the weights, and the general search from where it stops.
+  return run_check_of_input(s, ss) ? CheckWalk::kAccepted
+                                   : CheckWalk::kRejected;
 }
 
 void run_analyse(Speller& s, size_t max_results, bool* stopped,

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "check-symbols.h"
+#include "run-targets.h"
 #include "search-caches.h"
 #include "table-reader.h"
 #include "velk_ol/speller.h"
@@ -185,6 +186,7 @@ struct SpellerSearch {
   // entry was unfilled (up to Speller::kCorrectionsBeforeFill).
   std::vector<uint8_t> unfilled_corrections;
   CheckSymbols check_symbols;  // filled by the first check
+  RunTargets run_targets;      // set aside by the first check
 
   explicit SpellerSearch(Speller& s);
 };
