@@ -244,6 +244,38 @@ void BM_Analyse(benchmark::State& state) {
 }
 BENCHMARK(BM_Analyse);
 
+// ---------------------------------------------------------------------------
+// Check over every word of the lexicon, in sorted order (consecutive words
+// share their first letters, as in a sorted word list) and shuffled (as in
+// running text, each word's reads on their own). The speller's own check,
+// without the fixture's copy of each word.
+
+// The lexicon's words: the draws that built it, from the same seed.
+const std::vector<std::string>& lexicon_words() {
+  static const std::vector<std::string> words = [] {
+    std::mt19937 rng(kSeed);
+    std::set<std::string> unique;
+    while (unique.size() < kLexiconWords) unique.insert(generate_word(rng));
+    return std::vector<std::string>(unique.begin(), unique.end());
+  }();
+  return words;
+}
+
+void BM_CheckWordList(benchmark::State& state) {
+  Data& d = data();
+  std::vector<std::string> words = lexicon_words();
+  if (state.range(0) == 0) {
+    std::shuffle(words.begin(), words.end(), std::mt19937(kSeed));
+  }
+  velk_ol::Speller& speller = *d.warm->speller;
+  size_t i = 0;
+  for (auto _ : state) {
+    std::string& word = words[i++ % words.size()];
+    benchmark::DoNotOptimize(speller.check(&word[0]));
+  }
+}
+BENCHMARK(BM_CheckWordList)->Arg(1)->Arg(0)->ArgNames({"sorted"});
+
 // The development misspellings and a speller over the default archive.
 struct Development {
   std::vector<std::string> words;

@@ -273,8 +273,9 @@ bool ZVelkTreller::spell(const std::string& word) {
   if (!spell_enabled || check_speller == nullptr) {
     return false;
   }
-  WordCopy copy = copy_word(word);
-  return copy && check_speller->check(copy.get());
+  // A check only reads the word (up to its first NUL, as a copy would end
+  // there too), so it reads the caller's bytes without a copy.
+  return check_speller->check(const_cast<char*>(word.c_str()));
 }
 
 WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {

@@ -1330,65 +1330,206 @@ bool has_runtime_symbols(const SymbolNumberVector& input, SymbolId count) {
 
 // The deterministic part of a check: the lexicon read symbol by symbol
 // while every state on the way has exactly one transition to follow and no
-// epsilon or flag transitions. Answers 0 (rejected) or 1 (accepted), or 2
-// when it met a choice, leaving the configuration there in *l, *j, *w.
-int deterministic_check(const Speller& s, const SpellerSearch& ss,
-                        TableIndex* l, uint32_t* j, float* w) {
-  const TableReader& lex = ss.lexicon;
+// epsilon or flag transitions. at_position() answers what the walk's state
+// means before the next symbol (or at the end of the word), step() follows
+// one symbol.
+class CheckWalk {
+ public:
+  // Answers of the walk: kGoOn while it can go on deterministically;
+  // kChoice when it met a choice, leaving the configuration there; kExact
+  // (fast_step only) when the word needs the walk that adds its weights.
+  static constexpr int kRejected = 0;
+  static constexpr int kAccepted = 1;
+  static constexpr int kChoice = 2;
+  static constexpr int kExact = 3;
+  static constexpr int kGoOn = -1;
+
+  // Weights fast_step passes over without adding them, and the steps it
+  // takes at most: a sum of that many such weights stays below 2^121, far
+  // from INFINITE_WEIGHT (about 2^128), so a check's limit never rejects
+  // the word, and its weight is needed only where the general search takes
+  // over, which the exact walk then gives.
+  static constexpr float kMaxPassedWeight = 1.2676506e30f;  // 2^100
+  static constexpr uint32_t kMaxPassedSteps = uint32_t(1) << 20;
+
+  CheckWalk(const Speller& s, SpellerSearch& ss, float limit)
+      : CheckWalk(ss, s.lexicon->get_unknown(), s.lexicon->get_identity(),
+                  limit) {}
+  // With the lexicon's unknown and identity symbols known.
+  CheckWalk(SpellerSearch& ss, SymbolId unknown, SymbolId identity, float limit)
+      : lex_(ss.lexicon),
+        targets_(ss.run_targets),
+        lexicon_symbols_(ss.lexicon_symbols),
+        unknown_(unknown),
+        identity_(identity),
+        limit_(limit) {}
+
+  VELK_SEARCH_INLINE int at_position(bool end) const {
+    if (end && lex_.is_final(state_)) return kAccepted;
+    if (lex_.first_epsilon_or_flag(state_) != kNoRun) return kChoice;
+    return end ? kRejected : kGoOn;
+  }
+
+  // Follows lexicon symbol t (NO_SYMBOL: a symbol the lexicon lacks),
+  // adding the transition's weight.
+  VELK_SEARCH_INLINE int step(SymbolId t) {
+    TableIndex r;
+    const int found = find_run(t, &r);
+    if (found != kGoOn) return found;
+    TableReader::Record record;
+    if (!lex_.read_record(r, &record)) return kRejected;
+    if (record.next_input == record.input) return kChoice;  // more than one
+    weight_ = weight_ + record.weight;
+    if (!(weight_ <= limit_)) return kRejected;
+    state_ = record.target;
+    return kGoOn;
+  }
+
+  // The same for a check (whose limit is INFINITE_WEIGHT), without the
+  // weights: kExact at a transition whose weight is not between 0 and
+  // kMaxPassedWeight, or past kMaxPassedSteps steps. From an index-table
+  // state it reads the state's index record for t and, once a check has
+  // read its run, the target kept for that record, both at once.
+  VELK_SEARCH_INLINE int fast_step(SymbolId t) {
+    if (t == NO_SYMBOL) return kRejected;
+    if (++steps_ > kMaxPassedSteps) return kExact;
+    // first_on reads index record p + 1 + t for such a state and symbol.
+    const TableIndex slot = state_ + 1 + t;
+    TableIndex r;
+    const bool via_slot = state_ < kTransitionBase - 1 &&
+                          t < lexicon_symbols_ && slot < targets_.size();
+    if (via_slot) {
+      if (lex_.index_input(slot) != t) return kRejected;
+      TableIndex target;
+      if (targets_.find(slot, &target)) {
+        state_ = target;
+        return kGoOn;
+      }
+      r = lex_.index_target(slot) - kTransitionBase;
+    } else {
+      const int found = find_run(t, &r);
+      if (found != kGoOn) return found;
+    }
+    TableReader::Record record;
+    if (!lex_.read_record(r, &record)) return kRejected;
+    if (record.next_input == record.input) return kChoice;
+    if (!(record.weight >= 0.0f && record.weight <= kMaxPassedWeight)) {
+      return kExact;
+    }
+    if (via_slot) targets_.keep(slot, record.target);
+    state_ = record.target;
+    return kGoOn;
+  }
+
+  TableIndex state() const { return state_; }
+  float weight() const { return weight_; }
+
+ private:
+  // The first record of the run a step on t follows (first_on, and for a
+  // symbol added at run time the unknown or the identity symbol).
+  VELK_SEARCH_INLINE int find_run(SymbolId t, TableIndex* run) const {
+    if (t == NO_SYMBOL) return kRejected;
+    TableIndex r = lex_.first_on(state_, t);
+    if (r == kNoRun) {
+      if (t < lexicon_symbols_) return kRejected;
+      // A symbol added at run time: the unknown or the identity symbol.
+      const TableIndex u = lex_.first_on(state_, unknown_);
+      const TableIndex i = lex_.first_on(state_, identity_);
+      if (u != kNoRun && i != kNoRun) return kChoice;
+      r = u != kNoRun ? u : i;
+      if (r == kNoRun) return kRejected;
+    }
+    *run = r;
+    return kGoOn;
+  }
+
+  const TableReader& lex_;
+  RunTargets& targets_;
+  const SymbolId lexicon_symbols_;
+  const SymbolId unknown_;
+  const SymbolId identity_;
+  const float limit_;
+  TableIndex state_ = 0;
+  float weight_ = 0.0f;
+  uint32_t steps_ = 0;
+};
+
+// The deterministic walk over s.input. Answers kRejected or kAccepted, or
+// kChoice, leaving the configuration there in *l, *j, *w.
+int deterministic_check(const Speller& s, SpellerSearch& ss, TableIndex* l,
+                        uint32_t* j, float* w) {
   const SymbolId* translator =
       s.mutator != nullptr ? s.alphabet_translator.data() : nullptr;
   const size_t translated = s.alphabet_translator.size();
-  const SymbolId unknown = s.lexicon->get_unknown();
-  const SymbolId identity = s.lexicon->get_identity();
   const size_t n = s.input.size();
-  const float limit = s.current_limit;
-  TableIndex state = 0;
-  float weight = 0.0f;
+  CheckWalk walk(s, ss, s.current_limit);
   uint32_t k = 0;
-  int answer;
   for (;; ++k) {
-    if (k == n && lex.is_final(state)) {
-      answer = 1;
+    int answer = walk.at_position(k == n);
+    if (answer != CheckWalk::kGoOn) {
+      if (answer != CheckWalk::kChoice) return answer;
       break;
     }
-    if (lex.first_epsilon_or_flag(state) != kNoRun) {
-      answer = 2;
-      break;
-    }
-    if (k == n) return 0;
     const SymbolId m = s.input[k];
     const SymbolId t = translator == nullptr ? m
                        : m < translated      ? translator[m]
                                              : NO_SYMBOL;
-    if (t == NO_SYMBOL) return 0;
-    TableIndex r = lex.first_on(state, t);
-    if (r == kNoRun) {
-      if (t < ss.lexicon_symbols) return 0;
-      // A symbol added at run time: the unknown or the identity symbol.
-      const TableIndex u = lex.first_on(state, unknown);
-      const TableIndex i = lex.first_on(state, identity);
-      if (u != kNoRun && i != kNoRun) {
-        answer = 2;
-        break;
-      }
-      r = u != kNoRun ? u : i;
-      if (r == kNoRun) return 0;
-    }
-    TableReader::Record record;
-    if (!lex.read_record(r, &record)) return 0;
-    if (record.next_input == record.input) {  // more than one transition
-      answer = 2;
+    answer = walk.step(t);
+    if (answer != CheckWalk::kGoOn) {
+      if (answer != CheckWalk::kChoice) return answer;
       break;
     }
-    weight = weight + record.weight;
-    if (!(weight <= limit)) return 0;
-    state = record.target;
   }
-  *l = state;
+  *l = walk.state();
   *j = k;
-  *w = weight;
-  return answer;
+  *w = walk.weight();
+  return CheckWalk::kChoice;
 }
+
+// Fills `cs` from the tokenizer and the translation as they are now.
+void fill_check_symbols(const Speller& s, CheckSymbols* cs) {
+  Transducer* tokenizer = s.mutator != nullptr ? s.mutator : s.lexicon;
+  Encoder* encoder = tokenizer->get_encoder();
+  const size_t translated = s.alphabet_translator.size();
+  for (size_t b = 0; b < CheckSymbols::kBytes; ++b) {
+    CheckSymbols::Entry& e = cs->by_byte[b];
+    e = CheckSymbols::Entry();
+    if (b == 0) continue;
+    // The encoder answers a one-byte text with the symbol of exactly that
+    // byte, which is what it answers at that byte in any text.
+    char text[2] = {char(b), '\0'};
+    char* cursor = text;
+    const SymbolId m = encoder->find_key(&cursor);
+    if (m == NO_SYMBOL || cursor != text + 1) continue;
+    e.input = m;
+    e.lexicon = s.mutator == nullptr ? m
+                : m < translated     ? s.alphabet_translator[m]
+                                     : NO_SYMBOL;
+  }
+  cs->tokenizer_symbols = tokenizer->get_key_table()->size();
+  cs->unknown = s.lexicon->get_unknown();
+  cs->identity = s.lexicon->get_identity();
+  cs->filled = true;
+}
+
+// The general search of a check from the configuration where the
+// deterministic walk met a choice.
+bool search_check_from(Speller& s, SpellerSearch& ss, TableIndex l, uint32_t j,
+                       float w) {
+  Expander ex = speller_expander(s, ss, Collect::kNothing);
+  Search<Task::kCheck> search(ss.scratch, ex, s.lexicon->get_key_table());
+  search.limit_never_falls = true;
+  search.start(0, l, j, w);
+  search.run();
+  ss.scratch.trim();
+  return search.found;
+}
+
+// Records of the lexicon's epsilon pass that one check reads: a few
+// microseconds, so that a process that only checks finds out within its
+// first hundred or so checks of a large lexicon whether it can skip the
+// epsilon test of every state, without a one-word check paying much.
+constexpr TableIndex kCheckEpsilonScanStretch = TableIndex(1) << 12;
 
 // The first-step states of a complete fill in the compact form a correction
 // starts from, with the records they need, renumbered into an entry of its
@@ -1476,6 +1617,23 @@ void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
   if (scratch.cut && stopped != nullptr) *stopped = true;
 }
 
+// What every check does first.
+void prepare_check(const Speller& s, SpellerSearch& ss) {
+  ss.lexicon.find_epsilons(kCheckEpsilonScanStretch);
+  ss.run_targets.set_aside(s.lexicon->get_index_table().record_count());
+}
+
+// The check of s.input with the weights added: the deterministic walk, and
+// the general search from where it meets a choice.
+bool run_check_of_input(Speller& s, SpellerSearch& ss) {
+  TableIndex l;
+  uint32_t j;
+  float w;
+  const int answer = deterministic_check(s, ss, &l, &j, &w);
+  if (answer != CheckWalk::kChoice) return answer == CheckWalk::kAccepted;
+  return search_check_from(s, ss, l, j, w);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1483,18 +1641,52 @@ void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
 
 bool run_check(Speller& s) {
   SpellerSearch& ss = *s.search_;
-  TableIndex l;
-  uint32_t j;
-  float w;
-  const int answer = deterministic_check(s, ss, &l, &j, &w);
-  if (answer != 2) return answer == 1;
-  Expander ex = speller_expander(s, ss, Collect::kNothing);
-  Search<Task::kCheck> search(ss.scratch, ex, s.lexicon->get_key_table());
-  search.limit_never_falls = true;
-  search.start(0, l, j, w);
-  search.run();
-  ss.scratch.trim();
-  return search.found;
+  prepare_check(s, ss);
+  return run_check_of_input(s, ss);
+}
+
+int run_plain_check(Speller& s, const char* word) {
+  SpellerSearch& ss = *s.search_;
+  // Symbols another speller added to a shared error model: init_input
+  // extends the translation first.
+  if (s.mutator != nullptr &&
+      s.alphabet_translator.size() < s.mutator->get_key_table()->size()) {
+    return -1;
+  }
+  CheckSymbols& cs = ss.check_symbols;
+  Transducer* tokenizer = s.mutator != nullptr ? s.mutator : s.lexicon;
+  // The translation grows with the error model's alphabet, which is then
+  // the tokenizer: the tokenizer's size tells both.
+  if (!cs.filled ||
+      cs.tokenizer_symbols != tokenizer->get_key_table()->size()) {
+    fill_check_symbols(s, &cs);
+  }
+  prepare_check(s, ss);
+  s.input.clear();
+  // The walk runs along with the tokenizing; once it has its answer the
+  // rest of the word is only tokenized, so that s.input and the decision
+  // to leave the word to init_input are what they would be without it.
+  CheckWalk walk(ss, cs.unknown, cs.identity, INFINITE_WEIGHT);
+  int answer = CheckWalk::kGoOn;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(word);
+  for (;; ++p) {
+    const unsigned char c = *p;
+    if (answer == CheckWalk::kGoOn) answer = walk.at_position(c == 0);
+    if (c == 0) break;
+    if (c >= CheckSymbols::kBytes) return -1;
+    const CheckSymbols::Entry e = cs.by_byte[c];
+    if (e.input == NO_SYMBOL) return -1;
+    s.input.push_back(e.input);
+    if (answer == CheckWalk::kGoOn) answer = walk.fast_step(e.lexicon);
+  }
+  s.current_limit = INFINITE_WEIGHT;
+  if (answer == CheckWalk::kAccepted || answer == CheckWalk::kRejected) {
+    return answer;
+  }
+  // A choice, or a weight the fast walk does not pass over: the walk that
+  // adds the weights, and the general search from where it stops.
+  return run_check_of_input(s, ss) ? CheckWalk::kAccepted
+                                   : CheckWalk::kRejected;
 }
 
 void run_analyse(Speller& s, size_t max_results, bool* stopped,

@@ -49,6 +49,8 @@
 #include <string>
 #include <vector>
 
+#include "check-symbols.h"
+#include "run-targets.h"
 #include "search-caches.h"
 #include "table-reader.h"
 #include "velk_ol/speller.h"
@@ -183,6 +185,8 @@ struct SpellerSearch {
   // Per first symbol: corrections searched from the start state while its
   // entry was unfilled (up to Speller::kCorrectionsBeforeFill).
   std::vector<uint8_t> unfilled_corrections;
+  CheckSymbols check_symbols;  // filled by the first check
+  RunTargets run_targets;      // set aside by the first check
 
   explicit SpellerSearch(Speller& s);
 };
@@ -190,6 +194,11 @@ struct SpellerSearch {
 // The searches. Each follows the Speller's documented interface; the
 // Speller methods of the same names call them.
 bool run_check(Speller& s);
+// The check of `word` (NUL-terminated) when every byte of it is plain
+// (check-symbols.h): tokenized into s.input as it is walked, with the
+// answer run_check gives after Speller::init_input; -1, with nothing
+// changed but s.input, for a word that needs init_input.
+int run_plain_check(Speller& s, const char* word);
 void run_analyse(Speller& s, size_t max_results, bool* stopped,
                  std::map<std::string, float>& analyses);
 // From the first-step states of `entry` when it holds them, else from the

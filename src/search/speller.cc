@@ -271,6 +271,9 @@ bool Speller::init_input(char* word) {
 
 bool Speller::check(char* word) {
   task = TaskCheck;
+  // Most words are plain ASCII text, walked as they are tokenized.
+  const int plain = search::run_plain_check(*this, word);
+  if (plain >= 0) return plain == 1;
   if (!init_input(word)) return false;
   current_limit = INFINITE_WEIGHT;
   return search::run_check(*this);

@@ -49,11 +49,13 @@ class TableReader {
   // then every state is asked, which answers the same. Each call reads at
   // most kEpsilonScanStretch records; the pass ends at the first such
   // record or at the end of the table.
-  void find_epsilons() {
+  void find_epsilons() { find_epsilons(kEpsilonScanStretch); }
+  // The same, reading at most `stretch` records.
+  void find_epsilons(TableIndex stretch) {
     if (!scan_pending_) return;
     TableIndex end = transition_size_;
-    if (end - scanned_ > kEpsilonScanStretch) {
-      end = scanned_ + kEpsilonScanStretch;
+    if (end - scanned_ > stretch) {
+      end = scanned_ + stretch;
     }
     for (TableIndex r = scanned_; r < end; ++r) {
       if (is_epsilon_or_flag(r)) {

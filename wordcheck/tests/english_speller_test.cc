@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,47 @@ TEST_F(EnglishSpeller, BritishSpellsTheBritishWay) {
     const Words got = Suggest(c.word);
     ASSERT_FALSE(got.empty()) << c.word;
     EXPECT_EQ(got.front(), c.first) << c.word;
+  }
+}
+
+// Words that share their first letters, in sorted, reversed and shuffled
+// order, ASCII (walked as they are tokenized) and not, get the answers of
+// the analysis (which walks every accepting path without the check), and
+// the user's layers give the same answers in any order.
+TEST_F(EnglishSpeller, ChecksAgreeWithTheAnalysisInAnyOrder) {
+  if (!Load("en-US")) GTEST_SKIP() << "en-US.zvelk is not built";
+  Words words;
+  for (const char* stem : {"walk", "talk", "check", "spell", "book", "caf",
+                           "na\xC3\xAFve", "r\xC3\xA9sum"}) {
+    for (const char* ending : {"", "s", "ed", "er", "ers", "ing", "ingly", "x",
+                               "edd", "'s", "e", "\xC3\xA9", "\xC3\xA9s"}) {
+      const std::string word = std::string(stem) + ending;
+      words.push_back(word);
+      words.push_back(std::string(1, char(word[0] - 'a' + 'A')) +
+                      word.substr(1));
+    }
+  }
+  std::sort(words.begin(), words.end());
+  std::vector<bool> user_answers;
+  size_t accepted = 0;
+  for (const std::string& w : words) {
+    const bool spelled = speller_->Spell(w);
+    EXPECT_EQ(spelled, !speller_->Analyse(w).empty()) << w;
+    accepted += spelled ? 1 : 0;
+    user_answers.push_back(user_->Spell(w));
+  }
+  // Both answers occur (41 of the 208 words are accepted as written).
+  EXPECT_GT(accepted, 20u);
+  EXPECT_LT(accepted, words.size() - 20);
+  std::vector<size_t> order(words.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i : order) {
+      EXPECT_EQ(speller_->Spell(words[i]), !speller_->Analyse(words[i]).empty())
+          << words[i];
+      EXPECT_EQ(user_->Spell(words[i]), user_answers[i]) << words[i];
+    }
+    std::shuffle(order.begin(), order.end(), std::mt19937(20261221));
   }
 }
 
