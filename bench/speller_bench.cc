@@ -9,9 +9,20 @@
 // built inside the measurement; "warm" runs reuse one speller whose cache
 // already holds every first symbol. CacheFill fills the entry of one first
 // symbol on a fresh speller, the first letters of the samples in turn.
+//
+// The Development benchmarks run the default English speller over the
+// development misspellings, with the quality comparison's limits (ten
+// suggestions, a 1 s cutoff): DevelopmentWarm asks for one word at a time
+// from a speller that has already seen them all; DevelopmentPass loads the
+// archive afresh (untimed) and asks for every word in the file's order
+// (alphabetical), so each first symbol's cache fill falls on the word it
+// falls on in that comparison, or shuffled (fixed seed), as words come in
+// running text. Both report the time per word; they are skipped when the
+// archive or the word file is missing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -19,6 +30,7 @@
 #include <vector>
 
 #include "support/speller_fixtures.h"
+#include "velk_ol/zvelk-treller.h"
 
 namespace {
 
@@ -263,6 +275,88 @@ void BM_CheckWordList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CheckWordList)->Arg(1)->Arg(0)->ArgNames({"sorted"});
+
+// The development misspellings and a speller over the default archive.
+struct Development {
+  std::vector<std::string> words;
+  std::string missing;  // why the benchmarks are skipped, if they are
+
+  Development() {
+    std::ifstream in(VELK_DEFAULT_MISSPELLINGS);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::string word = line.substr(0, line.find('\t'));
+      if (!word.empty()) words.push_back(word);
+    }
+    if (words.empty()) missing = "no words in " VELK_DEFAULT_MISSPELLINGS;
+    if (!std::ifstream(VELK_DEFAULT_SPELLER)) {
+      missing = "no archive " VELK_DEFAULT_SPELLER;
+    }
+  }
+
+  static std::unique_ptr<velk_ol::ZVelkTreller> load() {
+    auto speller = std::make_unique<velk_ol::ZVelkTreller>();
+    speller->read_zvelk(VELK_DEFAULT_SPELLER);
+    speller->set_queue_limit(10);
+    speller->set_time_cutoff(1.0f);
+    return speller;
+  }
+};
+
+Development& development() {
+  static Development d;
+  return d;
+}
+
+void BM_DevelopmentWarm(benchmark::State& state) {
+  Development& d = development();
+  if (!d.missing.empty()) {
+    state.SkipWithError(d.missing.c_str());
+    return;
+  }
+  static std::unique_ptr<velk_ol::ZVelkTreller> warm;
+  if (warm == nullptr) {
+    warm = Development::load();
+    for (const std::string& w : d.words) warm->suggest(w);
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(warm->suggest(d.words[i++ % d.words.size()]));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_DevelopmentWarm)->Unit(benchmark::kMicrosecond);
+
+void BM_DevelopmentPass(benchmark::State& state) {
+  Development& d = development();
+  if (!d.missing.empty()) {
+    state.SkipWithError(d.missing.c_str());
+    return;
+  }
+  std::vector<std::string> words = d.words;
+  if (state.range(0))
+    std::shuffle(words.begin(), words.end(), std::mt19937(kSeed));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<velk_ol::ZVelkTreller> fresh = Development::load();
+    state.ResumeTiming();
+    for (const std::string& w : words) {
+      benchmark::DoNotOptimize(fresh->suggest(w));
+    }
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+  state.counters["us_per_word"] =
+      benchmark::Counter(double(d.words.size()) * 1e-6,
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DevelopmentPass)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"shuffled"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

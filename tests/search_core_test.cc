@@ -188,7 +188,10 @@ TEST(SearchCoreSummaries, AgreeWithTheTablesWhateverTheirBound) {
   const std::vector<TableIndex> states = reachable_states(reader, symbols);
   ASSERT_GT(states.size(), 10u);
 
-  for (size_t max_bytes : {size_t(1) << 20, size_t(1)}) {
+  // Room for every state; for a few states per generation, so that states
+  // move from the old generation to the young one and generations turn
+  // over; for one state per generation.
+  for (size_t max_bytes : {size_t(1) << 20, size_t(1024), size_t(1)}) {
     SCOPED_TRACE(max_bytes);
     StateSummaries summaries;
     summaries.reset(&reader, symbols, max_bytes);
@@ -231,7 +234,10 @@ TEST(SearchCoreSummaries, AgreeWithTheTablesWhateverTheirBound) {
         }
       }
     }
-    EXPECT_LE(summaries.bytes(), std::max<size_t>(max_bytes, 4096) * 2);
+    // The bound is kept exactly, beyond the room of one state of every
+    // label in each generation.
+    EXPECT_LE(summaries.bytes(), std::max<size_t>(max_bytes, 4096));
+    EXPECT_GT(summaries.bytes(), 0u);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include "search-caches.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "search-core.h"
@@ -175,60 +177,89 @@ void StateSummaries::reset(const TableReader* lexicon, SymbolId symbols,
   lexicon_ = lexicon;
   symbols_ = symbols;
   max_bytes_ = max_bytes;
-  slots_.assign(64, Slot{NO_POSITION, 0, 0});
-  used_ = 0;
-  labels_.clear();
+  young_ = Generation();
+  old_ = Generation();
+}
+
+void StateSummaries::Generation::allocate(size_t slot_count,
+                                          size_t label_room) {
+  slots.assign(slot_count, Slot{NO_POSITION, 0, 0});
+  labels.clear();
+  labels.reserve(label_room);
+  used = 0;
+}
+
+void StateSummaries::Generation::clear() {
+  std::fill(slots.begin(), slots.end(), Slot{NO_POSITION, 0, 0});
+  labels.clear();
+  used = 0;
+}
+
+StateSummaries::Slot* StateSummaries::Generation::probe(TableIndex p) {
+  const size_t mask = slots.size() - 1;
+  size_t at = (size_t(p) * 0x9E3779B1u) & mask;
+  while (slots[at].state != NO_POSITION && slots[at].state != p) {
+    at = (at + 1) & mask;
+  }
+  return &slots[at];
+}
+
+// Splits a generation's half of the bound between its slots (at most a
+// quarter: the default English speller's states have some five labels each,
+// and the slots are at most three quarters used) and its labels, with room
+// for at least one state of every label.
+void StateSummaries::allocate(Generation* g) const {
+  const size_t half = max_bytes_ / 2;
+  size_t slot_count = 2;
+  while (slot_count * 2 * sizeof(Slot) <= half / 4) slot_count *= 2;
+  const size_t slot_bytes = slot_count * sizeof(Slot);
+  const size_t label_room = std::max<size_t>(
+      half > slot_bytes ? (half - slot_bytes) / sizeof(Label) : 0, symbols_);
+  g->allocate(slot_count, label_room);
 }
 
 const StateSummaries::Label* StateSummaries::find(TableIndex p,
                                                   uint32_t* count) {
-  auto probe = [&]() {
-    const size_t mask = slots_.size() - 1;
-    size_t at = (size_t(p) * 0x9E3779B1u) & mask;
-    while (slots_[at].state != NO_POSITION && slots_[at].state != p) {
-      at = (at + 1) & mask;
-    }
-    return &slots_[at];
-  };
-  Slot* slot = probe();
+  // The old generation is allocated when the young one first turns old,
+  // so that a process that corrects a few words never holds it.
+  if (young_.slots.empty()) allocate(&young_);
+  Slot* slot = young_.probe(p);
   if (slot->state == NO_POSITION) {
-    if (labels_.size() * sizeof(Label) + slots_.size() * sizeof(Slot) >
-        max_bytes_) {
-      // Full: start over.
-      slots_.assign(slots_.size(), Slot{NO_POSITION, 0, 0});
-      labels_.clear();
-      used_ = 0;
-      slot = probe();
-    } else if ((used_ + 1) * 2 > slots_.size()) {
-      std::vector<Slot> old;
-      old.swap(slots_);
-      slots_.assign(old.size() * 2, Slot{NO_POSITION, 0, 0});
-      const size_t mask = slots_.size() - 1;
-      for (const Slot& o : old) {
-        if (o.state == NO_POSITION) continue;
-        size_t to = (size_t(o.state) * 0x9E3779B1u) & mask;
-        while (slots_[to].state != NO_POSITION) to = (to + 1) & mask;
-        slots_[to] = o;
-      }
-      slot = probe();
+    // A state has fewer labels than the lexicon has symbols.
+    if (!young_.room_for(symbols_)) {
+      if (old_.slots.empty()) allocate(&old_);
+      std::swap(young_, old_);
+      young_.clear();
+      slot = young_.probe(p);
     }
-    build(p, slot);
-    ++used_;
+    const Slot* kept = old_.slots.empty() ? nullptr : old_.probe(p);
+    if (kept != nullptr && kept->state == p) {
+      slot->state = p;
+      slot->first = uint32_t(young_.labels.size());
+      slot->count = kept->count;
+      young_.labels.insert(young_.labels.end(),
+                           old_.labels.begin() + kept->first,
+                           old_.labels.begin() + kept->first + kept->count);
+    } else {
+      build(p, slot);
+    }
+    ++young_.used;
   }
   *count = slot->count;
-  return labels_.data() + slot->first;
+  return young_.labels.data() + slot->first;
 }
 
 void StateSummaries::build(TableIndex p, Slot* slot) {
   const TableReader& lex = *lexicon_;
+  std::vector<Label>& labels = young_.labels;
   slot->state = p;
-  slot->first = uint32_t(labels_.size());
+  slot->first = uint32_t(labels.size());
   auto add_label = [&](SymbolId y) {
     Label label{y, 0, 0, lex.first_on(p, y), 0};
     for (TableIndex r = label.run; lex.input(r) == y; ++r) {
       add_state(lex.target(r), &label);
     }
-    labels_.push_back(label);
+    labels.push_back(label);
   };
   if (p + 1 >= kTransitionBase) {
     const SymbolId only = lex.only_label(p);
@@ -238,7 +269,7 @@ void StateSummaries::build(TableIndex p, Slot* slot) {
       if (lex.index_input(p + 1 + y) == y) add_label(y);
     }
   }
-  slot->count = uint32_t(labels_.size() - slot->first);
+  slot->count = uint32_t(labels.size() - slot->first);
 }
 
 // Adds what state q can do next to the summary of a label leading to it.

@@ -139,11 +139,17 @@ class RunIndex {
 // reading the state it leads to. The correction expands the same few
 // thousand states over and over (the default English speller: over 90% of
 // its edit expansions find their state here with a few thousand kept), so
-// the summaries are kept, up to kMaxBytes, and dropped all at once when
-// full.
+// the summaries are kept, in two generations of half of kMaxBytes each:
+// states are summarised into the young one; when it is full, the old one is
+// dropped and the young one becomes old; a state found in the old one is
+// copied into the young one. So the states in use stay summarised, where
+// dropping everything at once had them all read again (building a summary
+// reads every state its labels lead to, and those reads were a third of
+// all the correction's reads that miss a core's cache).
 class StateSummaries {
  public:
-  static constexpr size_t kMaxBytes = size_t(512) << 10;
+  // Both generations; each is allocated in full when first needed.
+  static constexpr size_t kMaxBytes = size_t(640) << 10;
 
   enum : uint8_t {
     kEpsilons = 1,  // some state reached has epsilon or flag transitions
@@ -160,16 +166,14 @@ class StateSummaries {
   static_assert(sizeof(Label) == 16, "summaries are meant to be small");
 
   // `max_bytes` bounds the memory the summaries take (kMaxBytes unless a
-  // test wants to see them dropped).
+  // test wants to see them dropped); each generation holds at least one
+  // state, whatever the bound.
   void reset(const TableReader* lexicon, SymbolId symbols,
              size_t max_bytes = kMaxBytes);
   // The labels of lexicon state p; *count receives their number. Valid
   // until the next call.
   const Label* find(TableIndex p, uint32_t* count);
-  size_t bytes() const {
-    return slots_.capacity() * sizeof(Slot) +
-           labels_.capacity() * sizeof(Label);
-  }
+  size_t bytes() const { return young_.bytes() + old_.bytes(); }
   // Whether a state reached through `label` can take input symbol t
   // (lexicon number, below the symbol count) next, or be final when `end`.
   static bool may_go_on(const Label& label, SymbolId t, bool end) {
@@ -184,15 +188,34 @@ class StateSummaries {
     uint32_t first;
     uint32_t count;
   };
+  // States and their labels, in room fixed when it is allocated.
+  struct Generation {
+    std::vector<Slot> slots;  // open addressing, state NO_POSITION: empty
+    std::vector<Label> labels;
+    size_t used = 0;
+    void allocate(size_t slot_count, size_t label_room);
+    void clear();
+    // The slot of p, or the empty slot where p would go.
+    Slot* probe(TableIndex p);
+    // Whether one more state of up to `labels_at_most` labels fits.
+    bool room_for(size_t labels_at_most) const {
+      return (used + 1) * 4 <= slots.size() * 3 &&
+             labels.size() + labels_at_most <= labels.capacity();
+    }
+    size_t bytes() const {
+      return slots.capacity() * sizeof(Slot) +
+             labels.capacity() * sizeof(Label);
+    }
+  };
+  void allocate(Generation* g) const;
   void build(TableIndex p, Slot* slot);
   void add_state(TableIndex q, Label* label) const;
 
   const TableReader* lexicon_ = nullptr;
   SymbolId symbols_ = 0;
   size_t max_bytes_ = kMaxBytes;
-  std::vector<Slot> slots_;  // open addressing, state NO_POSITION: empty
-  size_t used_ = 0;
-  std::vector<Label> labels_;
+  Generation young_;
+  Generation old_;
 };
 
 // Bit z % 64 for every label z of lexicon state q below `symbols` (an
