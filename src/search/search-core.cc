@@ -1388,8 +1388,9 @@ class CheckWalk {
   // The same for a check (whose limit is INFINITE_WEIGHT), without the
   // weights: kExact at a transition whose weight is not between 0 and
   // kMaxPassedWeight, or past kMaxPassedSteps steps. From an index-table
-  // state it reads the state's index record for t and, once a check has
-  // read its run, the target kept for that record, both at once.
+  // state it reads only the slot kept for the state's index record for t
+  // once a check has read that record's run (with the record too, both at
+  // once, when the slots cannot hold the symbols).
   VELK_SEARCH_INLINE int fast_step(SymbolId t) {
     if (t == NO_SYMBOL) return kRejected;
     if (++steps_ > kMaxPassedSteps) return kExact;
