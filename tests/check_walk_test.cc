@@ -5,6 +5,7 @@
 // input and the alphabets that the general preparation and search give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -133,6 +134,54 @@ Automaton weighted_lexicon() {
                    {2, 9});
 }
 
+// Where the check learns whether a state is final: states of several
+// input groups (0, 1, 4) live in the index table, whose steps keep their
+// targets, the others (2, 3, 5, 6) in the transition table. "a" ends on a
+// final index state with transitions, "c" on one that is not final, "b" on
+// a transition state that is not final, "d" on one that is final and has a
+// transition; every arc has a weight.
+Automaton finality_lexicon() {
+  return automaton(7,
+                   {{0, "a", "a", 1, 0.5f},
+                    {0, "b", "b", 2, 1.0f},
+                    {0, "c", "c", 4, 2.0f},
+                    {0, "d", "d", 5, 0.25f},
+                    {1, "b", "b", 6, 3.0f},
+                    {1, "c", "c", 4, 1.0f},
+                    {2, "d", "d", 3, 1.5f},
+                    {4, "e", "e", 3, 0.5f},
+                    {4, "f", "f", 1, 0.75f},
+                    {5, "g", "g", 6, 2.0f}},
+                   {1, 3, 5, 6});
+}
+
+// A lexicon whose index states share the table's records, so that a state
+// meets records, and kept targets, of other states.
+const std::vector<std::string> kCrowdedWords = {
+    "ab", "abc", "abd", "ac", "acb", "ad",  "ba",  "bab", "bac",  "bb",
+    "bc", "bca", "bd",  "ca", "cab", "cb",  "cba", "cc",  "cd",   "cdb",
+    "da", "db",  "dba", "dc", "dd",  "ddd", "a",   "b",   "abcd", "dcba"};
+Automaton crowded_lexicon() {
+  return velk_test::word_list_lexicon(kCrowdedWords);
+}
+
+// Every text of up to `length` letters of `letters`, with whether it is
+// one of `words`.
+std::vector<std::pair<std::string, bool>> every_text(
+    const std::string& letters, size_t length,
+    const std::vector<std::string>& words) {
+  std::vector<std::pair<std::string, bool>> out = {{"", false}};
+  for (size_t from = 0; from < out.size(); ++from) {
+    if (out[from].first.size() == length) continue;
+    for (char c : letters) out.push_back({out[from].first + c, false});
+  }
+  for (auto& text : out) {
+    text.second =
+        std::find(words.begin(), words.end(), text.first) != words.end();
+  }
+  return out;
+}
+
 struct WalkCase {
   const char* what;
   Automaton (*lexicon)();
@@ -200,6 +249,24 @@ TEST(CheckWalk, AgreesWithTheGeneralPreparationAndSearch) {
         {"l", true},
         {"l" + std::string(1000, 'a'), true},
         {"l" + std::string(1000, 'a') + "b", false}}},
+      // Each word ending on a kept target first passes through it, then
+      // ends there while its finality is unknown, then once it is known.
+      {"finality of kept targets",
+       finality_lexicon,
+       {"a", "b", "c", "d", "e", "f", "g"},
+       {{"ab", true},  {"a", true},   {"a", true},    {"acf", true},
+        {"ac", false}, {"ac", false}, {"ce", true},   {"c", false},
+        {"c", false},  {"cf", true},  {"cfc", false}, {"bd", true},
+        {"b", false},  {"b", false},  {"dg", true},   {"d", true},
+        {"d", true},   {"ag", false}, {"e", false},   {"", false}}},
+      {"finality of kept targets, no error model",
+       finality_lexicon,
+       {},
+       {{"ab", true}, {"a", true}, {"cf", true}, {"c", false}, {"d", true}}},
+      {"index states that share records",
+       crowded_lexicon,
+       {"a", "b", "c", "d"},
+       every_text("abcd", 4, kCrowdedWords)},
       {"symbols of several bytes",
        multi_byte_lexicon,
        {"a", "b", "qu"},

@@ -1364,8 +1364,8 @@ class CheckWalk {
         identity_(identity),
         limit_(limit) {}
 
-  VELK_SEARCH_INLINE int at_position(bool end) const {
-    if (end && lex_.is_final(state_)) return kAccepted;
+  VELK_SEARCH_INLINE int at_position(bool end) {
+    if (end && is_final()) return kAccepted;
     if (lex_.first_epsilon_or_flag(state_) != kNoRun) return kChoice;
     return end ? kRejected : kGoOn;
   }
@@ -1388,8 +1388,9 @@ class CheckWalk {
   // The same for a check (whose limit is INFINITE_WEIGHT), without the
   // weights: kExact at a transition whose weight is not between 0 and
   // kMaxPassedWeight, or past kMaxPassedSteps steps. From an index-table
-  // state it reads the state's index record for t and, once a check has
-  // read its run, the target kept for that record, both at once.
+  // state it reads only the slot kept for the state's index record for t
+  // once a check has read that record's run (with the record too, both at
+  // once, when the slots cannot hold the symbols).
   VELK_SEARCH_INLINE int fast_step(SymbolId t) {
     if (t == NO_SYMBOL) return kRejected;
     if (++steps_ > kMaxPassedSteps) return kExact;
@@ -1398,13 +1399,16 @@ class CheckWalk {
     TableIndex r;
     const bool via_slot = state_ < kTransitionBase - 1 &&
                           t < lexicon_symbols_ && slot < targets_.size();
+    last_kept_ = 0;
     if (via_slot) {
-      if (lex_.index_input(slot) != t) return kRejected;
-      TableIndex target;
-      if (targets_.find(slot, &target)) {
-        state_ = target;
-        return kGoOn;
+      const uint32_t kept = targets_.slot(slot);
+      // A kept slot that holds its record's symbol answers the step alone.
+      if (kept != 0 && targets_.holds_symbols()) {
+        if (!targets_.has_symbol(kept, t)) return kRejected;
+        return follow(slot, kept);
       }
+      if (lex_.index_input(slot) != t) return kRejected;
+      if (kept != 0) return follow(slot, kept);
       r = lex_.index_target(slot) - kTransitionBase;
     } else {
       const int found = find_run(t, &r);
@@ -1416,7 +1420,10 @@ class CheckWalk {
     if (!(record.weight >= 0.0f && record.weight <= kMaxPassedWeight)) {
       return kExact;
     }
-    if (via_slot) targets_.keep(slot, record.target);
+    if (via_slot) {
+      last_kept_ = targets_.keep(slot, t, record.target);
+      last_slot_ = slot;
+    }
     state_ = record.target;
     return kGoOn;
   }
@@ -1443,6 +1450,24 @@ class CheckWalk {
     return kGoOn;
   }
 
+  // The step through `kept`, the slot of index record `slot`.
+  VELK_SEARCH_INLINE int follow(TableIndex slot, uint32_t kept) {
+    state_ = targets_.target(kept);
+    last_kept_ = kept;
+    last_slot_ = slot;
+    return kGoOn;
+  }
+
+  // Whether state_ is final: known to the slot the last step went through,
+  // or read, and then taught to that slot.
+  VELK_SEARCH_INLINE bool is_final() {
+    if (last_kept_ == 0) return lex_.is_final(state_);
+    if (targets_.finality_known(last_kept_)) return targets_.final(last_kept_);
+    const bool final = lex_.is_final(state_);
+    targets_.learn_finality(last_slot_, final);
+    return final;
+  }
+
   const TableReader& lex_;
   RunTargets& targets_;
   const SymbolId lexicon_symbols_;
@@ -1452,6 +1477,10 @@ class CheckWalk {
   TableIndex state_ = 0;
   float weight_ = 0.0f;
   uint32_t steps_ = 0;
+  // The slot the last step went through (or kept), which may know
+  // whether state_ is final, and its record; 0 after any other step.
+  uint32_t last_kept_ = 0;
+  TableIndex last_slot_ = 0;
 };
 
 // The deterministic walk over s.input. Answers kRejected or kAccepted, or
@@ -1620,7 +1649,9 @@ void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
 // What every check does first.
 void prepare_check(const Speller& s, SpellerSearch& ss) {
   ss.lexicon.find_epsilons(kCheckEpsilonScanStretch);
-  ss.run_targets.set_aside(s.lexicon->get_index_table().record_count());
+  ss.run_targets.set_aside(s.lexicon->get_index_table().record_count(),
+                           s.lexicon->get_transition_table().record_count(),
+                           ss.lexicon_symbols);
 }
 
 // The check of s.input with the weights added: the deterministic walk, and
