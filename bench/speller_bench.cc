@@ -17,8 +17,12 @@
 // archive afresh (untimed) and asks for every word in the file's order
 // (alphabetical), so each first symbol's cache fill falls on the word it
 // falls on in that comparison, or shuffled (fixed seed), as words come in
-// running text. Both report the time per word; they are skipped when the
-// archive or the word file is missing.
+// running text. Both report the time per word; DevelopmentFill times the
+// correction that fills a first symbol's cache entry (the one after
+// Speller::kCorrectionsBeforeFill corrections of the same word, which warm
+// the speller as the words before it do in the comparison), taking the
+// first word of each first byte in turn. They are skipped when the archive
+// or the word file is missing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -357,6 +361,34 @@ BENCHMARK(BM_DevelopmentPass)
     ->Arg(1)
     ->ArgNames({"shuffled"})
     ->Unit(benchmark::kMillisecond);
+
+void BM_DevelopmentFill(benchmark::State& state) {
+  Development& d = development();
+  if (!d.missing.empty()) {
+    state.SkipWithError(d.missing.c_str());
+    return;
+  }
+  std::vector<std::string> firsts;
+  std::set<char> seen;
+  for (const std::string& w : d.words) {
+    if (seen.insert(w[0]).second) firsts.push_back(w);
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<velk_ol::ZVelkTreller> fresh = Development::load();
+    const std::string& word = firsts[i++ % firsts.size()];
+    for (unsigned k = 0; k < velk_ol::Speller::kCorrectionsBeforeFill; ++k) {
+      benchmark::DoNotOptimize(fresh->suggest(word));
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(fresh->suggest(word));
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DevelopmentFill)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

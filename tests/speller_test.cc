@@ -1484,6 +1484,45 @@ TEST(SpellerCache, FirstStepNodesHoldEveryStateAfterTheFirstSymbol) {
   EXPECT_EQ(f.correct("xb"), Results({{"xb", 0.25f}, {"xbb", 2.25f}}));
 }
 
+// The fill takes the labels of most copy seeds from the lexicon state
+// summaries that the corrections before it built; the corrections from the
+// filled entry skip the seeds whose labels lack the next symbol. An edit
+// distance of 2 over ten letters puts seeds behind insertions, deletions
+// and substitutions, through runs long enough to be expanded by labels.
+TEST(SpellerCache, CorrectionsFromAFilledEntryMatchThoseBeforeTheFill) {
+  const std::vector<std::string> words = {
+      "badge", "beach", "bead",  "cabbage", "cage",  "deaf",  "decade",
+      "each",  "face",  "faded", "gage",    "hedge", "jade",  "jig",
+      "abide", "ache",  "aged",  "bag",     "chafe", "child", "dig"};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model(velk_test::alphabet_of(words), 2);
+  // Some need both edits before their first symbol is read ("dge": two
+  // insertions, then a copy).
+  const std::vector<std::string> misspelt = {
+      "badeg", "abdge", "aech", "adge", "bage", "cbbage", "ahce",  "baech",
+      "bead",  "bed",   "cag",  "achd", "abid", "big",    "bdgae", "dge",
+      "ild",   "de",    "ge",   "ead",  "hild", "ace"};
+  std::vector<Results> before_fill;
+  for (const std::string& w : misspelt) {
+    SpellerFixture fresh(&err, lex);
+    before_fill.push_back(fresh.correct(w));
+    EXPECT_FALSE(before_fill.back().empty()) << w;
+  }
+  SpellerFixture f(&err, lex);
+  for (unsigned round = 0; round < Speller::kCorrectionsBeforeFill + 2;
+       ++round) {
+    for (size_t k = 0; k < misspelt.size(); ++k) {
+      EXPECT_EQ(f.correct(misspelt[k]), before_fill[k])
+          << misspelt[k] << " round " << round;
+    }
+  }
+  // The entries were filled, so the later rounds came from them.
+  const SymbolId a = lexicon_number(f.mutator.get(), "a");
+  const SymbolId b = lexicon_number(f.mutator.get(), "b");
+  EXPECT_FALSE(f.speller->cache[a].unfilled);
+  EXPECT_FALSE(f.speller->cache[b].unfilled);
+}
+
 TEST(SpellerCache, BuildCacheLeavesTheLimitAndIsUnlimited) {
   Automaton lex = word_list_lexicon(WeightedWords{{"a", 5.0f}, {"b", 0.0f}});
   Automaton err = edit_distance_model({"a", "b"}, 1);
