@@ -1487,9 +1487,6 @@ class CheckWalk {
 // kChoice, leaving the configuration there in *l, *j, *w.
 int deterministic_check(const Speller& s, SpellerSearch& ss, TableIndex* l,
                         uint32_t* j, float* w) {
-  const SymbolId* translator =
-      s.mutator != nullptr ? s.alphabet_translator.data() : nullptr;
-  const size_t translated = s.alphabet_translator.size();
   const size_t n = s.input.size();
   CheckWalk walk(s, ss, s.current_limit);
   uint32_t k = 0;
@@ -1499,11 +1496,7 @@ int deterministic_check(const Speller& s, SpellerSearch& ss, TableIndex* l,
       if (answer != CheckWalk::kChoice) return answer;
       break;
     }
-    const SymbolId m = s.input[k];
-    const SymbolId t = translator == nullptr ? m
-                       : m < translated      ? translator[m]
-                                             : NO_SYMBOL;
-    answer = walk.step(t);
+    answer = walk.step(lexicon_number_of(s, s.input[k]));
     if (answer != CheckWalk::kGoOn) {
       if (answer != CheckWalk::kChoice) return answer;
       break;
@@ -1517,9 +1510,8 @@ int deterministic_check(const Speller& s, SpellerSearch& ss, TableIndex* l,
 
 // Fills `cs` from the tokenizer and the translation as they are now.
 void fill_check_symbols(const Speller& s, CheckSymbols* cs) {
-  Transducer* tokenizer = s.mutator != nullptr ? s.mutator : s.lexicon;
+  Transducer* tokenizer = tokenizer_of(s);
   Encoder* encoder = tokenizer->get_encoder();
-  const size_t translated = s.alphabet_translator.size();
   for (size_t b = 0; b < CheckSymbols::kBytes; ++b) {
     CheckSymbols::Entry& e = cs->by_byte[b];
     e = CheckSymbols::Entry();
@@ -1531,9 +1523,7 @@ void fill_check_symbols(const Speller& s, CheckSymbols* cs) {
     const SymbolId m = encoder->find_key(&cursor);
     if (m == NO_SYMBOL || cursor != text + 1) continue;
     e.input = m;
-    e.lexicon = s.mutator == nullptr ? m
-                : m < translated     ? s.alphabet_translator[m]
-                                     : NO_SYMBOL;
+    e.lexicon = lexicon_number_of(s, m);
   }
   cs->tokenizer_symbols = tokenizer->get_key_table()->size();
   cs->unknown = s.lexicon->get_unknown();
@@ -1685,7 +1675,7 @@ int run_plain_check(Speller& s, const char* word) {
     return -1;
   }
   CheckSymbols& cs = ss.check_symbols;
-  Transducer* tokenizer = s.mutator != nullptr ? s.mutator : s.lexicon;
+  Transducer* tokenizer = tokenizer_of(s);
   // The translation grows with the error model's alphabet, which is then
   // the tokenizer: the tokenizer's size tells both.
   if (!cs.filled ||

@@ -191,6 +191,20 @@ struct SpellerSearch {
   explicit SpellerSearch(Speller& s);
 };
 
+// Transducer the words are tokenized with: the error model, or the lexicon
+// when there is none.
+inline Transducer* tokenizer_of(const Speller& s) {
+  return s.mutator != nullptr ? s.mutator : s.lexicon;
+}
+
+// The lexicon's number for symbol m of s.input (the tokenizer's numbering);
+// NO_SYMBOL when the translation has none for it.
+inline SymbolId lexicon_number_of(const Speller& s, SymbolId m) {
+  if (s.mutator == nullptr) return m;
+  return m < s.alphabet_translator.size() ? s.alphabet_translator[m]
+                                          : NO_SYMBOL;
+}
+
 // The searches. Each follows the Speller's documented interface; the
 // Speller methods of the same names call them.
 bool run_check(Speller& s);

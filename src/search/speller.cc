@@ -36,12 +36,6 @@ const int kMaxUtf8Bytes = 4;
 // Highest symbol number an alphabet can grow to: NO_SYMBOL itself is taken.
 const size_t kMaxSymbolCount = NO_SYMBOL;
 
-// Transducer the words are tokenized with: the error model, or the lexicon
-// when there is none.
-inline Transducer* tokenizer_of(const Speller& s) {
-  return s.mutator != nullptr ? s.mutator : s.lexicon;
-}
-
 // Lexicon number for `text`, adding it to the lexicon's alphabet when it is
 // new (and to its tokenizer when `tokenize` is set). NO_SYMBOL when the
 // alphabet is full.
@@ -198,7 +192,7 @@ void Speller::add_symbol_to_alphabet_translator(SymbolId to_symbol) {
 
 bool Speller::init_input(char* word) {
   input.clear();
-  Transducer* tokenizer = tokenizer_of(*this);
+  Transducer* tokenizer = search::tokenizer_of(*this);
   Encoder* encoder = tokenizer->get_encoder();
   char* p = word;
   while (*p != '\0') {
