@@ -25,9 +25,10 @@
 #
 # fallback-NAME=VALUE (fallback-edits=3, fallback-light-edit-weight=6.5)
 # measures a speller that, when it finds no suggestion, asks a second error
-# model: the same settings with each such NAME = VALUE after them (the
-# library cannot hold it in one archive yet, so it is an archive of its own
-# that velk-quality-bench --fallback-speller loads).
+# model: the same settings with each such NAME = VALUE after them;
+# fallback-above=W asks it also when the best suggestion weighs more than
+# W (the library cannot hold it in one archive yet, so it is an archive of
+# its own that velk-quality-bench --fallback-speller loads).
 #
 # --save trains the error model on all pairs with the given error-model
 # settings and writes the result to data/en-US/errmodel.conf, which the
@@ -56,7 +57,7 @@ while [ $# -gt 0 ]; do
     -k) folds="$2"; shift 2 ;;
     --dev) dev="$2"; shift 2 ;;
     --save) save=yes; shift ;;
-    -h|--help) sed -n '2,41p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,42p' "$0"; exit 0 ;;
     *=*) overrides+=("$1"); shift ;;
     *) echo "tune-en: unexpected argument '$1'" >&2; exit 2 ;;
   esac
@@ -109,6 +110,7 @@ fi
 errmodel_args=(--weights-file "$errmodel_settings")
 bench_args=()
 fallback_settings=()
+fallback_above=""
 for o in "${overrides[@]+"${overrides[@]}"}"; do
   name="${o%%=*}" value="${o#*=}"
   case "$name" in
@@ -117,6 +119,7 @@ for o in "${overrides[@]+"${overrides[@]}"}"; do
       echo "$name = $value" >> "$errmodel_settings" ;;
     train) train="$value" ;;
     n|w|b|t) bench_args+=("-$name" "$value") ;;
+    fallback-above) fallback_above="$value" ;;
     fallback-*) fallback_settings+=("${name#fallback-} = $value") ;;
     *) weight_args+=("--$name" "$value") ;;
   esac
@@ -172,6 +175,7 @@ for ((i = 0; i < folds; i++)); do
     quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/fallback-$i.velk" \
       --locale "$lang" -o "$work/run/fallback-$i.zvelk"
     fallback_args=(--fallback-speller "$work/run/fallback-$i.zvelk")
+    [ -n "$fallback_above" ] && fallback_args+=(--fallback-above "$fallback_above")
   fi
   mkdir -p "$work/run/details-$i"
   "$bench" --engines velktrell --in-process --speller "$work/run/speller-$i.zvelk" \

@@ -30,8 +30,8 @@ class VelkEngine : public Engine {
     velk_speller::WordChecker* below = speller_.get();
     if (!config.velk_fallback_archive.empty()) {
       fallback_speller_ = load(config.velk_fallback_archive, search);
-      fallback_ = std::make_unique<FallbackChecker>(speller_.get(),
-                                                    fallback_speller_.get());
+      fallback_ = std::make_unique<FallbackChecker>(
+          speller_.get(), fallback_speller_.get(), config.velk_fallback_above);
       below = fallback_.get();
     }
     user_ = std::make_unique<velk_speller::UserChecker>(
