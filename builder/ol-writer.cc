@@ -47,6 +47,17 @@ constexpr size_t kMaxProbesBeforeSkip = 512;
 // the states near the start, read by every word, come early in the table.
 // (On the default English speller: some 10% more checks per second in
 // dictionary order and 15% more shuffled than states in number order.)
+//
+// The suggestion search fans out near the start, but placing the shallow
+// states breadth first does not make it faster. Measured on the default
+// English speller: the states up to depth K (1 to 4) breadth first, then
+// the rest depth first, with the index states packed by width as below or
+// in this order, cut the search's reads that miss a 1 MiB cache by 0% to
+// 27% (1,710 a word depth first, 1,260 at best), yet its median time
+// stayed within 3% of this order's, the noise of the measurement, and so
+// did the checks' misses and speed. Those reads are served by the shared
+// 32 MiB cache, which holds the whole lexicon, and they are a small part of
+// a search that runs some 2.4 million instructions a word.
 std::vector<uint32_t> layout_order(const Automaton& a,
                                    const std::vector<uint32_t>& arc_begin,
                                    const std::vector<uint32_t>& sorted) {
@@ -268,7 +279,9 @@ std::string write_optimized_lookup(const Automaton& a,
 
   // Place index states: the start state at 0, then the others by falling
   // group count (wide states first fill the table densely), ties in layout
-  // order.
+  // order. (Packed in layout order instead, the default English lexicon's
+  // index table is 5% smaller, 96% full against 92%, and no faster to
+  // search, but building the lexicon takes 8.4 s against 5.2 s.)
   std::vector<bool> is_index(nstates, false);
   std::vector<uint32_t> index_states;
   is_index[0] = true;
