@@ -529,12 +529,11 @@ int command_archive(const Parsed& p, Context& c) {
   std::string out = output_of(p, "archive");
   if (!p.has("--acceptor")) throw UsageError("archive needs --acceptor FILE");
   SpellerMetadata m = metadata(p);
-  std::string acc = read_file(p.get("--acceptor"));
-  std::string em = p.has("--errmodel") ? read_file(p.get("--errmodel")) : "";
+  // The options are checked before any file is read.
   const bool with_fallback = p.has("--fallback-errmodel");
   if (p.has("--fallback-above") && !with_fallback)
     throw UsageError("--fallback-above needs --fallback-errmodel");
-  if (with_fallback && em.empty())
+  if (with_fallback && !p.has("--errmodel"))
     throw UsageError("--fallback-errmodel needs --errmodel");
   if (with_fallback && m.id == kFallbackErrmodelId)
     throw UsageError("--id 'fallback' is the fallback error model's id");
@@ -542,6 +541,8 @@ int command_archive(const Parsed& p, Context& c) {
     m.has_fallback_above = true;
     m.fallback_above = float(weight_option(p, "--fallback-above", 0.0));
   }
+  std::string acc = read_file(p.get("--acceptor"));
+  std::string em = p.has("--errmodel") ? read_file(p.get("--errmodel")) : "";
   const std::string fallback =
       with_fallback ? read_file(p.get("--fallback-errmodel")) : "";
   // All must load, or the archive would not.
