@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ol-writer.h"
+#include "search/search-core.h"
 #include "support/archive_writer.h"
 #include "support/speller_fixtures.h"
 #include "velk_ol/zvelk-treller.h"
@@ -394,7 +395,11 @@ Answer run_step(Speller& s, const Step& step) {
   return a;
 }
 
-TEST(SharedLexicon, TwoSpellersAnswerAsIfEachHadItsOwn) {
+// With and without sharing the summaries of lexicon states (as the
+// archive's fallback speller does).
+class SharedLexicon : public testing::TestWithParam<bool> {};
+
+TEST_P(SharedLexicon, TwoSpellersAnswerAsIfEachHadItsOwn) {
   // ß, ☃, ж and ü are known to no transducer: each first meeting adds them
   // to the lexicon's alphabet (and to the meeting speller's error model);
   // the other speller, whose tables and caches were made before, must then
@@ -437,6 +442,10 @@ TEST(SharedLexicon, TwoSpellersAnswerAsIfEachHadItsOwn) {
           new Speller(shared_models[0].get(), lexicon.get())),
       std::unique_ptr<Speller>(
           new Speller(shared_models[1].get(), lexicon.get()))};
+  if (GetParam()) {
+    shared[1]->share_lexicon_summaries(*shared[0]);
+    ASSERT_EQ(shared[1]->search_->summaries, shared[0]->search_->summaries);
+  }
   // Each over a lexicon of its own.
   velk_test::SpellerFixture own[2] = {
       velk_test::SpellerFixture(&models[0], lexicon_automaton),
@@ -461,6 +470,32 @@ TEST(SharedLexicon, TwoSpellersAnswerAsIfEachHadItsOwn) {
             (Results{{"x\xc3\x9fz", 2.0f}}));
   EXPECT_EQ(run_step(*shared[0], {0, 'c', "x\xd0\xb6q"}).results,
             (Results{{"x\xd0\xb6z", 1.0f}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Summaries, SharedLexicon, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Shared"
+                                                         : "EachItsOwn");
+                         });
+
+TEST(SharedLexicon, SummariesAreSharedOnlyOverTheSameLexicon) {
+  const velk_build::Automaton lexicon_automaton = shared_lexicon();
+  std::unique_ptr<Transducer> lexicon =
+      velk_test::load_transducer(lexicon_automaton);
+  std::unique_ptr<Transducer> other_lexicon =
+      velk_test::load_transducer(lexicon_automaton);
+  std::unique_ptr<Transducer> model =
+      velk_test::load_transducer(copying_edit_model(1, 1.0f));
+  Speller a(model.get(), lexicon.get());
+  Speller b(model.get(), other_lexicon.get());
+  Speller no_model(nullptr, lexicon.get());
+  b.share_lexicon_summaries(a);
+  EXPECT_NE(b.search_->summaries, a.search_->summaries);
+  no_model.share_lexicon_summaries(a);
+  EXPECT_EQ(no_model.search_->summaries, nullptr);
+  Speller c(model.get(), lexicon.get());
+  c.share_lexicon_summaries(a);
+  EXPECT_EQ(c.search_->summaries, a.search_->summaries);
 }
 
 }  // namespace

@@ -388,10 +388,12 @@ bool ZVelkTreller::wants_fallback(
 Speller* ZVelkTreller::fallback_for_suggest() {
   if (fallback_speller == nullptr && fallback_errmodel != nullptr) {
     // The lexicon object is the main speller's: its tables are not copied,
-    // and the symbols either speller adds to it serve both (speller.h).
+    // the symbols either speller adds to it serve both, and so do the
+    // summaries of its states that the corrections keep (speller.h).
     try {
       fallback_speller =
           new Speller(fallback_errmodel, suggest_speller->lexicon);
+      fallback_speller->share_lexicon_summaries(*suggest_speller);
     } catch (const std::bad_alloc&) {
       return nullptr;  // the word operations do not throw; asked again later
     }

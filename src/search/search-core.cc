@@ -1295,6 +1295,9 @@ Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
   if (collect == Collect::kInputSide) {
     ss.lexicon.find_epsilons();
     ss.mutator.find_epsilons();
+    // The summaries' reader skips the epsilon test too once it is known
+    // to answer nothing.
+    if (ss.summaries) ss.summaries->reader.learn_no_epsilons(ss.lexicon);
   }
   Expander ex;
   ex.lex = &ss.lexicon;
@@ -1312,7 +1315,7 @@ Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
     ex.mut_identity = s.mutator->get_identity();
     ex.mut_unknown = s.mutator->get_unknown();
     ex.runs = &ss.runs;
-    ex.summaries = &ss.summaries;
+    ex.summaries = &ss.summaries->summaries;
     ex.copy_states = &ss.copy_states;
   }
   ex.flag_width = s.get_state_size();

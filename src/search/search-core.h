@@ -179,7 +179,9 @@ struct SpellerSearch {
   SymbolId mutator_symbols = 0;
   CopyStates copy_states;
   RunIndex runs;
-  StateSummaries summaries;
+  // Null without an error model; shared with the other spellers over the
+  // same lexicon object that share_lexicon_summaries joined.
+  std::shared_ptr<LexiconSummaries> summaries;
   Scratch scratch;
   size_t cache_bytes = 0;  // memory the filled cache entries take
   // Per first symbol: corrections searched from the start state while its
