@@ -395,8 +395,8 @@ Answer run_step(Speller& s, const Step& step) {
   return a;
 }
 
-// With and without sharing the summaries of lexicon states (as the
-// archive's fallback speller does).
+// With and without sharing the summaries of lexicon states and the working
+// memory of the searches (as the archive's fallback speller does).
 class SharedLexicon : public testing::TestWithParam<bool> {};
 
 TEST_P(SharedLexicon, TwoSpellersAnswerAsIfEachHadItsOwn) {
@@ -443,8 +443,9 @@ TEST_P(SharedLexicon, TwoSpellersAnswerAsIfEachHadItsOwn) {
       std::unique_ptr<Speller>(
           new Speller(shared_models[1].get(), lexicon.get()))};
   if (GetParam()) {
-    shared[1]->share_lexicon_summaries(*shared[0]);
+    shared[1]->share_search_memory(*shared[0]);
     ASSERT_EQ(shared[1]->search_->summaries, shared[0]->search_->summaries);
+    ASSERT_EQ(shared[1]->search_->scratch, shared[0]->search_->scratch);
   }
   // Each over a lexicon of its own.
   velk_test::SpellerFixture own[2] = {
@@ -478,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(Summaries, SharedLexicon, testing::Bool(),
                                                          : "EachItsOwn");
                          });
 
-TEST(SharedLexicon, SummariesAreSharedOnlyOverTheSameLexicon) {
+TEST(SharedLexicon, SearchMemoryIsSharedOnlyOverTheSameLexicon) {
   const velk_build::Automaton lexicon_automaton = shared_lexicon();
   std::unique_ptr<Transducer> lexicon =
       velk_test::load_transducer(lexicon_automaton);
@@ -489,13 +490,16 @@ TEST(SharedLexicon, SummariesAreSharedOnlyOverTheSameLexicon) {
   Speller a(model.get(), lexicon.get());
   Speller b(model.get(), other_lexicon.get());
   Speller no_model(nullptr, lexicon.get());
-  b.share_lexicon_summaries(a);
+  b.share_search_memory(a);
   EXPECT_NE(b.search_->summaries, a.search_->summaries);
-  no_model.share_lexicon_summaries(a);
+  EXPECT_NE(b.search_->scratch, a.search_->scratch);
+  no_model.share_search_memory(a);
   EXPECT_EQ(no_model.search_->summaries, nullptr);
+  EXPECT_NE(no_model.search_->scratch, a.search_->scratch);
   Speller c(model.get(), lexicon.get());
-  c.share_lexicon_summaries(a);
+  c.share_search_memory(a);
   EXPECT_EQ(c.search_->summaries, a.search_->summaries);
+  EXPECT_EQ(c.search_->scratch, a.search_->scratch);
 }
 
 }  // namespace

@@ -327,11 +327,13 @@ class VELK_OL_API Speller {
   Speller(Transducer* mutator, Transducer* lexicon);
   VELK_OL_LOCAL ~Speller();
   // Makes this speller's corrections keep their summaries of lexicon states
-  // with `other`'s, and take over what `other` found about the lexicon's
-  // epsilons, when both have an error model and the same lexicon object
-  // (otherwise nothing changes). What either learns of the lexicon then
-  // serves both, and its memory is held once.
-  VELK_OL_LOCAL void share_lexicon_summaries(const Speller& other);
+  // with `other`'s, search in `other`'s working memory, and take over what
+  // `other` found about the lexicon's epsilons, when both have an error
+  // model and the same lexicon object (otherwise nothing changes). What
+  // either learns of the lexicon then serves both, and the memory is held
+  // once, as large as the larger of their searches needs. The two must
+  // take turns, as spellers that share a transducer do anyway.
+  VELK_OL_LOCAL void share_search_memory(const Speller& other);
   Speller(const Speller&) = delete;
   Speller& operator=(const Speller&) = delete;
 

@@ -393,7 +393,7 @@ Speller* ZVelkTreller::fallback_for_suggest() {
     try {
       fallback_speller =
           new Speller(fallback_errmodel, suggest_speller->lexicon);
-      fallback_speller->share_lexicon_summaries(*suggest_speller);
+      fallback_speller->share_search_memory(*suggest_speller);
     } catch (const std::bad_alloc&) {
       return nullptr;  // the word operations do not throw; asked again later
     }

@@ -221,7 +221,7 @@ class StateSummaries {
 // What the correction keeps of a lexicon alone: the summaries of its states
 // and the reader they read through. They depend on nothing but the
 // lexicon's tables (labels below its file's symbol count), so spellers over
-// one lexicon object share them (Speller::share_lexicon_summaries) whatever
+// one lexicon object share them (Speller::share_search_memory) whatever
 // their error models and whatever symbols each adds to the lexicon at run
 // time.
 struct LexiconSummaries {

@@ -1319,8 +1319,8 @@ Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
     ex.copy_states = &ss.copy_states;
   }
   ex.flag_width = s.get_state_size();
-  ss.scratch.flag_work.assign(ex.flag_width + 1, 0);
-  ex.flag_work = ss.scratch.flag_work.data();
+  ss.scratch->flag_work.assign(ex.flag_width + 1, 0);
+  ex.flag_work = ss.scratch->flag_work.data();
   return ex;
 }
 
@@ -1539,11 +1539,11 @@ void fill_check_symbols(const Speller& s, CheckSymbols* cs) {
 bool search_check_from(Speller& s, SpellerSearch& ss, TableIndex l, uint32_t j,
                        float w) {
   Expander ex = speller_expander(s, ss, Collect::kNothing);
-  Search<Task::kCheck> search(ss.scratch, ex, s.lexicon->get_key_table());
+  Search<Task::kCheck> search(*ss.scratch, ex, s.lexicon->get_key_table());
   search.limit_never_falls = true;
   search.start(0, l, j, w);
   search.run();
-  ss.scratch.trim();
+  ss.scratch->trim();
   return search.found;
 }
 
@@ -1717,9 +1717,9 @@ void run_analyse(Speller& s, size_t max_results, bool* stopped,
                  std::map<std::string, float>& analyses) {
   SpellerSearch& ss = *s.search_;
   Expander ex = speller_expander(s, ss, Collect::kOutputSide);
-  every_output<Task::kAnalyse>(ss.scratch, ex, s.lexicon->get_key_table(),
+  every_output<Task::kAnalyse>(*ss.scratch, ex, s.lexicon->get_key_table(),
                                max_results, stopped, analyses);
-  ss.scratch.trim();
+  ss.scratch->trim();
 }
 
 void run_correct(Speller& s, int nbest, float beam,
@@ -1727,7 +1727,7 @@ void run_correct(Speller& s, int nbest, float beam,
                  const CacheContainer* entry) {
   SpellerSearch& ss = *s.search_;
   Expander ex = speller_expander(s, ss, Collect::kInputSide);
-  Search<Task::kCorrect> search(ss.scratch, ex, s.lexicon->get_key_table());
+  Search<Task::kCorrect> search(*ss.scratch, ex, s.lexicon->get_key_table());
   search.speller = &s;
   search.space = &ss;
   search.results = &corrections;
@@ -1743,7 +1743,7 @@ void run_correct(Speller& s, int nbest, float beam,
     search.start(0, 0, 0, 0.0f);
   }
   search.run();
-  ss.scratch.trim();
+  ss.scratch->trim();
 }
 
 // The filling search of a first symbol's cache entry, into `out`. Returns false
@@ -1766,7 +1766,7 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
   std::map<std::string, float> none_consumed, one_consumed;
   std::vector<uint32_t> seeds;
   Expander ex = speller_expander(s, ss, Collect::kInputSide);
-  Search<Task::kFill> search(ss.scratch, ex, s.lexicon->get_key_table());
+  Search<Task::kFill> search(*ss.scratch, ex, s.lexicon->get_key_table());
   search.speller = &s;
   search.results = &none_consumed;
   search.one_consumed = &one_consumed;
@@ -1778,7 +1778,7 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
   search.run();
 
   bool complete = !search.halted;
-  if (search.productive || ss.scratch.cut) {
+  if (search.productive || ss.scratch->cut) {
     out.uncached = true;
   } else if (complete) {
     if (empty_word_results || one_symbol_results) {
@@ -1789,12 +1789,12 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
       out.has_results = true;
     }
     if (out.unfilled) {
-      out.first_step =
-          compact_first_step(ss.scratch, seeds, ss.lexicon, ss.lexicon_symbols);
+      out.first_step = compact_first_step(*ss.scratch, seeds, ss.lexicon,
+                                          ss.lexicon_symbols);
       out.unfilled = false;
     }
   }
-  ss.scratch.trim();
+  ss.scratch->trim();
   s.input.swap(saved_input);
   s.current_limit = saved_limit;
   s.task = saved_task;
