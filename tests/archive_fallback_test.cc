@@ -128,12 +128,16 @@ TEST_P(FallbackThreshold, DecidesWhenTheFallbackIsAsked) {
   EXPECT_EQ(load(speller, fallback_members(c.models)), "");
   EXPECT_EQ(drain(speller.suggest("abcx")),
             c.abcx_asks_fallback ? kFallbackForAbcx : kMainForAbcx);
+  EXPECT_EQ(speller.suggested_by_fallback(), c.abcx_asks_fallback);
   // An empty main result asks the fallback whatever the threshold.
   EXPECT_EQ(drain(speller.suggest("abqq")), kFallbackForAbqq);
-  // Nothing from either: empty.
+  EXPECT_TRUE(speller.suggested_by_fallback());
+  // Nothing from either: empty, and not the fallback's.
   EXPECT_TRUE(speller.suggest("qqqq").empty());
+  EXPECT_FALSE(speller.suggested_by_fallback());
   // A word the main model reaches at 0 never needs the fallback.
   EXPECT_EQ(drain(speller.suggest("abcd")), (Results{{"abcd", 0.0f}}));
+  EXPECT_FALSE(speller.suggested_by_fallback());
   // The check and the analysis never use it.
   EXPECT_FALSE(speller.spell("abqq"));
   EXPECT_TRUE(speller.analyse("abqq").empty());
@@ -232,6 +236,7 @@ TEST(Fallback, InjectedSpellerHasNone) {
   // sanitizer build reports a leak or a use of the released archive).
   ASSERT_EQ(drain(speller.suggest("abqq")), kFallbackForAbqq);
   speller.inject_speller(new Speller(model.get(), lexicon.get()));
+  EXPECT_FALSE(speller.suggested_by_fallback());
   EXPECT_TRUE(speller.suggest("abqq").empty());
   EXPECT_EQ(drain(speller.suggest("abcx")), kMainForAbcx);
 }
@@ -330,6 +335,7 @@ TEST(Fallback, SuggestAnalysesAnalysesTheFallbacksSuggestions) {
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (PairResults{{{"abcd", "abcd+N"}, 0.0f},
                               {{"abxy", "abxy+N"}, 0.0f}}));
+  EXPECT_TRUE(speller.suggested_by_fallback());
   EXPECT_TRUE(speller.suggest_analyses("qqqq").empty());
   // Without a threshold, a main result stands for the analyses too.
   pairs = speller.suggest_analyses("abcx");

@@ -116,6 +116,10 @@ class ZVelkTreller {
   // applying to each search) with the fallback error model, whose results
   // replace the main's when it finds any.
   VELK_OL_API WeightedStringQueue suggest(const std::string& word);
+  // True when the last suggest (or suggest_analyses) gave the fallback's
+  // results: corrections of a wider model, which a host may rank as the
+  // guesses they are.
+  VELK_OL_API bool suggested_by_fallback() const;
   VELK_OL_API WeightedStringQueue analyse(const std::string& word,
                                           bool use_suggest_speller = false);
   VELK_OL_API WeightedPairQueue suggest_analyses(const std::string& word);
@@ -145,6 +149,7 @@ class ZVelkTreller {
   Speller* fallback_speller;
   bool has_fallback_threshold;
   float fallback_threshold;
+  bool last_by_fallback;
   ZVelkTrellerXmlMetadata metadata;
   // The loaded archive's bytes, which the transducers' tables refer into.
   std::unique_ptr<ArchiveBytes> archive_bytes;

@@ -194,7 +194,8 @@ ZVelkTreller::ZVelkTreller()
       fallback_errmodel(nullptr),
       fallback_speller(nullptr),
       has_fallback_threshold(false),
-      fallback_threshold(0.0f) {}
+      fallback_threshold(0.0f),
+      last_by_fallback(false) {}
 
 ZVelkTreller::~ZVelkTreller() { release_all(); }
 
@@ -205,6 +206,7 @@ void ZVelkTreller::release_spellers() {
   fallback_speller = nullptr;
   fallback_errmodel = nullptr;
   has_fallback_threshold = false;
+  last_by_fallback = false;
   delete check_speller;
   if (suggest_speller != check_speller) {
     delete suggest_speller;
@@ -401,7 +403,10 @@ Speller* ZVelkTreller::fallback_for_suggest() {
   return fallback_speller;
 }
 
+bool ZVelkTreller::suggested_by_fallback() const { return last_by_fallback; }
+
 WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {
+  last_by_fallback = false;
   if (!suggest_enabled || suggest_speller == nullptr) {
     return WeightedStringQueue();
   }
@@ -414,7 +419,11 @@ WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {
     return main_result;
   }
   WeightedStringQueue wider = correct_with(*fallback, word);
-  return wider.empty() ? main_result : wider;
+  if (wider.empty()) {
+    return main_result;
+  }
+  last_by_fallback = true;
+  return wider;
 }
 
 WeightedStringQueue ZVelkTreller::analyse(const std::string& word,
