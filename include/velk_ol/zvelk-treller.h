@@ -37,7 +37,9 @@
 // one, or with one that does not read as such, the fallback is asked only
 // when the main search finds nothing. The fallback's speller is made on the
 // first suggestion that needs it, so a host whose words never do pays
-// nothing for it. spell and analyse never use it.
+// nothing for it; it works over the main speller's lexicon object and in
+// its search memory, so it adds only what its error model needs. spell and
+// analyse never use it.
 //
 // Limits (loading-limits.h): a member that has to be copied or inflated and
 // announces or inflates to more than MAX_MEMBER_BYTES, or to more than
@@ -74,9 +76,9 @@ class ZVelkTreller {
   // "fallback" is never the main one when there is another: with no
   // "default" pair, the first of the others by id is taken, and "fallback"
   // becomes the fallback (it is the main one only when it is the only
-  // error model). Whatever an earlier load or
-  // inject_speller left is released first (the limits stay). On a throw the
-  // object stays destructible and answers nothing.
+  // error model). Whatever an earlier load or inject_speller left is
+  // released first (the limits stay). On a throw the object stays
+  // destructible and answers nothing.
   //
   // Every failure is one of the archive exceptions, its message naming the
   // member and the reason: "Archive not OK: REASON" when the archive cannot

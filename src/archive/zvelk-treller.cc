@@ -390,8 +390,8 @@ bool ZVelkTreller::wants_fallback(
 Speller* ZVelkTreller::fallback_for_suggest() {
   if (fallback_speller == nullptr && fallback_errmodel != nullptr) {
     // The lexicon object is the main speller's: its tables are not copied,
-    // the symbols either speller adds to it serve both, and so do the
-    // summaries of its states that the corrections keep (speller.h).
+    // the symbols either speller adds to it serve both (speller.h), and so
+    // do the summaries of its states and the search memory.
     try {
       fallback_speller =
           new Speller(fallback_errmodel, suggest_speller->lexicon);
