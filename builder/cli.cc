@@ -37,6 +37,7 @@ const char kUsage[] =
     "  att FILE -o FILE         AT&T text to a transducer\n"
     "  print FILE [-o FILE]     transducer to AT&T text\n"
     "  archive -o OUT.zvelk --acceptor FILE [--errmodel FILE]\n"
+    "          [--fallback-errmodel FILE [--fallback-above W]]\n"
     "  speller WORDS -o OUT.zvelk  word list to a speller archive\n"
     "  hunspell AFF DIC -o OUT.zvelk  Hunspell dictionary to a speller "
     "archive\n"
@@ -110,6 +111,17 @@ const char kHunspellOptions[] =
     "                        affix file's name (de_DE.aff: de-DE)\n"
     "  Every weight W is a number from 0 to 1000000.\n";
 
+const char kArchiveOptions[] =
+    "  --acceptor FILE       the lexicon\n"
+    "  --errmodel FILE       the error model (none: a speller that only "
+    "checks)\n"
+    "  --fallback-errmodel FILE  a wider error model that suggestions ask\n"
+    "                        over the same lexicon when the main one finds\n"
+    "                        nothing (member errmodel.fallback.velk; needs\n"
+    "                        --errmodel, and --id may not be 'fallback')\n"
+    "  --fallback-above W    ask it also when the main one's best suggestion\n"
+    "                        weighs more than W, a number from 0 to 1000000\n";
+
 const char kMetadataOptions[] =
     "  --id ID               automaton id (default 'default')\n"
     "  --locale L --title T --description D --version V --date D\n"
@@ -127,8 +139,8 @@ struct Command {
 // Options whose values are files the command reads, and those it writes;
 // an output may be none of the inputs and no other output.
 const std::set<std::string> kInputOptions{
-    "--frequencies", "--alphabet-from", "--train", "--weights-file",
-    "--acceptor",    "--errmodel",      "--counts"};
+    "--frequencies", "--alphabet-from", "--train",  "--weights-file",
+    "--acceptor",    "--errmodel",      "--counts", "--fallback-errmodel"};
 const std::set<std::string> kOutputOptions{"--output", "--save-weights"};
 
 const std::set<std::string> kLexiconValued{"--multichar", "--frequencies",
@@ -517,9 +529,23 @@ int command_archive(const Parsed& p, Context& c) {
   std::string out = output_of(p, "archive");
   if (!p.has("--acceptor")) throw UsageError("archive needs --acceptor FILE");
   SpellerMetadata m = metadata(p);
+  // The options are checked before any file is read.
+  const bool with_fallback = p.has("--fallback-errmodel");
+  if (p.has("--fallback-above") && !with_fallback)
+    throw UsageError("--fallback-above needs --fallback-errmodel");
+  if (with_fallback && !p.has("--errmodel"))
+    throw UsageError("--fallback-errmodel needs --errmodel");
+  if (with_fallback && m.id == kFallbackErrmodelId)
+    throw UsageError("--id 'fallback' is the fallback error model's id");
+  if (p.has("--fallback-above")) {
+    m.has_fallback_above = true;
+    m.fallback_above = float(weight_option(p, "--fallback-above", 0.0));
+  }
   std::string acc = read_file(p.get("--acceptor"));
   std::string em = p.has("--errmodel") ? read_file(p.get("--errmodel")) : "";
-  // Both must load, or the archive would not.
+  const std::string fallback =
+      with_fallback ? read_file(p.get("--fallback-errmodel")) : "";
+  // All must load, or the archive would not.
   std::string summary =
       "archive: acceptor " +
       describe(automaton_from_optimized_lookup(acc, p.get("--acceptor"))) +
@@ -529,10 +555,18 @@ int command_archive(const Parsed& p, Context& c) {
         "; errmodel " +
         describe(automaton_from_optimized_lookup(em, p.get("--errmodel"))) +
         ", " + std::to_string(em.size()) + " bytes";
+  if (with_fallback) {
+    summary += "; fallback errmodel " +
+               describe(automaton_from_optimized_lookup(
+                   fallback, p.get("--fallback-errmodel"))) +
+               ", " + std::to_string(fallback.size()) + " bytes";
+    m.fallback_errmodel_description =
+        "fallback error model from " + p.get("--fallback-errmodel");
+  }
   m.acceptor_description = "lexicon from " + p.get("--acceptor");
   if (!em.empty())
     m.errmodel_description = "error model from " + p.get("--errmodel");
-  std::string archive = zvelk_archive_bytes(acc, em, m);
+  std::string archive = zvelk_archive_bytes(acc, em, m, fallback);
   velk_tools::WriteFileSafely(out, archive);
   c.err << summary << "; " << archive.size() << " bytes, "
         << seconds_text(seconds_since(t0)) << " -> " << out << "\n";
@@ -654,10 +688,14 @@ const std::vector<Entry>& commands() {
        command_print},
       {{"archive",
         "velk-build archive -o OUT.zvelk --acceptor FILE "
-        "[--errmodel FILE] [metadata]\n"
+        "[--errmodel FILE]\n"
+        "         [--fallback-errmodel FILE [--fallback-above W]] "
+        "[metadata]\n"
         "Writes a speller archive with an index.xml.\n",
-        kMetadataOptions,
-        join({kMetadataValued, {"--acceptor", "--errmodel"}}),
+        "",
+        join({kMetadataValued,
+              {"--acceptor", "--errmodel", "--fallback-errmodel",
+               "--fallback-above"}}),
         {},
         0},
        command_archive},
@@ -690,6 +728,8 @@ int run_command(const Entry& e, const std::vector<std::string>& args,
     std::string opts = e.command.options;
     if (std::string(e.command.name) == "speller")
       opts = std::string(kLexiconOptions) + kErrmodelOptions + kMetadataOptions;
+    if (std::string(e.command.name) == "archive")
+      opts = std::string(kArchiveOptions) + kMetadataOptions;
     if (!opts.empty()) c.out << "options:\n" << opts;
     c.out << velk_tools::kExitStatusHelp;
     return velk_tools::FlushChecked(c.out, "velk-build", "standard output",

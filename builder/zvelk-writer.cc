@@ -3,6 +3,7 @@
 #include "zvelk-writer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -51,6 +52,18 @@ void element(std::string& out, const char* indent, const char* name,
 
 }  // namespace
 
+const char kFallbackErrmodelId[] = "fallback";
+
+std::string fallback_above_model_text(float weight) {
+  if (weight == 0.0f) weight = 0.0f;  // no "-0"
+  char buffer[64];
+  const std::to_chars_result r = std::to_chars(
+      buffer, buffer + sizeof buffer, weight, std::chars_format::fixed);
+  if (r.ec != std::errc())
+    throw BuildError("fallback threshold: cannot write the weight");
+  return "fallback-above=" + std::string(buffer, r.ptr);
+}
+
 std::string acceptor_member_name(const std::string& id) {
   return "acceptor." + id + ".velk";
 }
@@ -58,7 +71,8 @@ std::string errmodel_member_name(const std::string& id) {
   return "errmodel." + id + ".velk";
 }
 
-std::string index_xml(const SpellerMetadata& meta, bool with_errmodel) {
+std::string index_xml(const SpellerMetadata& meta, bool with_errmodel,
+                      bool with_fallback) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   x += "<velkspeller velkversion=\"3\" dtdversion=\"1.0\">\n";
   x += "  <info>\n";
@@ -79,22 +93,41 @@ std::string index_xml(const SpellerMetadata& meta, bool with_errmodel) {
     x += "    <type type=\"default\"/>\n";
     x += "  </errmodel>\n";
   }
+  if (with_fallback) {
+    x += "  <errmodel id=\"" +
+         escape(errmodel_member_name(kFallbackErrmodelId)) + "\">\n";
+    element(x, "    ", "description", meta.fallback_errmodel_description);
+    if (meta.has_fallback_above)
+      element(x, "    ", "model",
+              fallback_above_model_text(meta.fallback_above));
+    x += "  </errmodel>\n";
+  }
   x += "</velkspeller>\n";
   return x;
 }
 
 std::string zvelk_archive_bytes(const std::string& acceptor,
                                 const std::string& errmodel,
-                                const SpellerMetadata& meta) {
+                                const SpellerMetadata& meta,
+                                const std::string& fallback_errmodel) {
   if (meta.id.find('.') != std::string::npos)
     throw BuildError("the automaton id '" + meta.id + "' must not contain '.'");
+  const bool with_fallback = !fallback_errmodel.empty();
+  if (with_fallback && errmodel.empty())
+    throw BuildError("a fallback error model needs a main error model");
+  if (with_fallback && meta.id == kFallbackErrmodelId)
+    throw BuildError("the automaton id '" + meta.id +
+                     "' is the fallback error model's");
   // Transducer members are stored and aligned, so that the library uses
   // them where they lie in the mapped archive.
   std::vector<ZipMember> members = {
-      {"index.xml", index_xml(meta, !errmodel.empty()), false},
+      {"index.xml", index_xml(meta, !errmodel.empty(), with_fallback), false},
       {acceptor_member_name(meta.id), acceptor, true}};
   if (!errmodel.empty())
     members.push_back({errmodel_member_name(meta.id), errmodel, true});
+  if (with_fallback)
+    members.push_back(
+        {errmodel_member_name(kFallbackErrmodelId), fallback_errmodel, true});
   try {
     return stored_zip(members);
   } catch (const std::length_error& e) {
@@ -103,8 +136,10 @@ std::string zvelk_archive_bytes(const std::string& acceptor,
 }
 
 void write_zvelk(const std::string& path, const std::string& acceptor,
-                 const std::string& errmodel, const SpellerMetadata& meta) {
-  const std::string bytes = zvelk_archive_bytes(acceptor, errmodel, meta);
+                 const std::string& errmodel, const SpellerMetadata& meta,
+                 const std::string& fallback_errmodel) {
+  const std::string bytes =
+      zvelk_archive_bytes(acceptor, errmodel, meta, fallback_errmodel);
   try {
     velk_tools::WriteFileSafely(path, bytes);
   } catch (const velk_tools::FileError& e) {

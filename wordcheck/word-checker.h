@@ -12,6 +12,10 @@ namespace velk_speller {
 struct Suggestion {
   std::string word;
   float weight = 0.0f;
+  // A correction of the archive's fallback error model: a wider guess,
+  // asked only because the main model found nothing good enough. Layers
+  // that change a suggestion keep the mark; a merge keeps the first seen.
+  bool by_fallback = false;
 };
 
 struct Analysis {

@@ -96,14 +96,27 @@ std::vector<Suggestion> WordSplitChecker::Splits(const std::string& word) {
 std::vector<Suggestion> WordSplitChecker::Suggest(const std::string& word) {
   std::vector<Suggestion> all = base()->Suggest(word);
   float best = std::numeric_limits<float>::max();
-  for (const Suggestion& s : all) best = std::min(best, s.weight);
+  // Where a split into two words ranks at the earliest: behind the main
+  // error model's best correction, by weight among the fallback model's.
+  // With nothing suggested at all it is the greatest float, so that splits
+  // rank behind the joins.
+  float split_floor = all.empty() ? best : std::numeric_limits<float>::lowest();
+  bool main_found = false;
+  for (const Suggestion& s : all) {
+    best = std::min(best, s.weight);
+    if (s.by_fallback) continue;
+    split_floor = main_found ? std::min(split_floor, s.weight) : s.weight;
+    main_found = true;
+  }
   bool added = false;
   for (Suggestion& split : Splits(word)) {
     if (!all.empty() && split.weight > best + kSplitBeam) continue;
     // The best correction stays first: a lighter split into two words
-    // ranks just behind it. A join competes by its weight.
+    // ranks just behind it. A join competes by its weight, and so does a
+    // split against the fallback model's corrections, which are guesses of
+    // several edits where a space left out is one.
     if (split.word.find(' ') != std::string::npos)
-      split.weight = std::max(split.weight, best);
+      split.weight = std::max(split.weight, split_floor);
     all.push_back(std::move(split));
     added = true;
   }

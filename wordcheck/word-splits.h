@@ -18,7 +18,10 @@
 // the speller's best correction: a misspelt compound is far more often one
 // word with a letter wrong ("bandwith", "theif") than two words run
 // together; a join ranks by its weight, since a hyphen or apostrophe left
-// out is the whole mistake. A word with a
+// out is the whole mistake. So does a split among the corrections of the
+// archive's fallback error model (Suggestion::by_fallback), which are
+// guesses of several edits ("eventhough" -> "enough") where the split is
+// one. A word with a
 // space or a hyphen is instead offered joined ("Coca Cola" -> "Coca-Cola")
 // when the lexicon has it so.
 //

@@ -80,10 +80,11 @@ bool ZVelkChecker::Spell(const std::string& word) {
 
 std::vector<Suggestion> ZVelkChecker::Suggest(const std::string& word) {
   velk_ol::WeightedStringQueue queue = speller_->suggest(word);
+  const bool by_fallback = speller_->suggested_by_fallback();
   std::vector<Suggestion> ranked;
   ranked.reserve(queue.size());
   for (; !queue.empty(); queue.pop()) {
-    ranked.push_back({queue.top().first, queue.top().second});
+    ranked.push_back({queue.top().first, queue.top().second, by_fallback});
   }
   return ranked;
 }

@@ -162,3 +162,59 @@ TEST(Archive, MemberNamesCarryTheId) {
 
 }  // namespace
 }  // namespace velk_build
+
+namespace velk_build {
+namespace {
+
+// The threshold's text is the shortest decimal that reads back as the same
+// float, never with an exponent or a sign (the library refuses those).
+TEST(Archive, FallbackThresholdTexts) {
+  const std::pair<float, const char*> cases[] = {
+      {0.0f, "fallback-above=0"},          {-0.0f, "fallback-above=0"},
+      {6.5f, "fallback-above=6.5"},        {0.1f, "fallback-above=0.1"},
+      {12.25f, "fallback-above=12.25"},    {1e6f, "fallback-above=1000000"},
+      {1e-7f, "fallback-above=0.0000001"},
+  };
+  for (const auto& [weight, text] : cases)
+    EXPECT_EQ(fallback_above_model_text(weight), text) << weight;
+}
+
+TEST(Archive, FallbackMemberAndItsMetadata) {
+  TempDir dir;
+  SpellerMetadata m;
+  m.fallback_errmodel_description = "wider";
+  m.has_fallback_above = true;
+  m.fallback_above = 0.5f;
+  const std::string path = dir.file("t.zvelk");
+  ErrorModelOptions wide;
+  wide.alphabet = alphabet_of_string("acdgort");
+  wide.edits = 3;
+  write_zvelk(path, lexicon("cat\ndog\n"), errmodel("acdgort"), m,
+              write_optimized_lookup(build_error_model(wide)));
+  velk_ol::ZVelkTreller z;
+  ::testing::internal::CaptureStderr();
+  z.read_zvelk(path);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  const auto& meta = z.get_metadata();
+  ASSERT_EQ(meta.errmodel.size(), 2u);
+  EXPECT_EQ(meta.errmodel[1].id, "errmodel.fallback.velk");
+  EXPECT_EQ(meta.errmodel[1].description.at("und"), "wider");
+  EXPECT_EQ(meta.errmodel[1].model,
+            std::vector<std::string>{"fallback-above=0.5"});
+  EXPECT_TRUE(meta.errmodel[1].type.empty()) << "not the default model";
+  // Three edits from dog, out of the main model's reach.
+  EXPECT_EQ(suggestions(z, "dxxx"), std::vector<std::string>{"dog"});
+
+  // A fallback needs a main error model, and its id is its own.
+  const std::string fallback = errmodel("acdgort");
+  EXPECT_THROW(zvelk_archive_bytes(lexicon("cat\n"), "", m, fallback),
+               BuildError);
+  SpellerMetadata taken;
+  taken.id = kFallbackErrmodelId;
+  EXPECT_THROW(zvelk_archive_bytes(lexicon("cat\n"), fallback, taken, fallback),
+               BuildError);
+  EXPECT_NO_THROW(zvelk_archive_bytes(lexicon("cat\n"), fallback, taken, ""));
+}
+
+}  // namespace
+}  // namespace velk_build

@@ -78,6 +78,24 @@ TEST(Cli, UsageErrorsExitWithTwo) {
       {{"errmodel", "-o", "x", "--alphabet", "ab", "--keyboard", "dvorak"},
        "--keyboard: expects qwerty or none, got 'dvorak'"},
       {{"archive", "-o", "x"}, "archive needs --acceptor FILE"},
+      // Refused before any file is read: the files need not exist.
+      {{"archive", "-o", "x", "--acceptor", "l", "--errmodel", "e",
+        "--fallback-above", "1"},
+       "--fallback-above needs --fallback-errmodel"},
+      {{"archive", "-o", "x", "--acceptor", "l", "--fallback-errmodel", "f"},
+       "--fallback-errmodel needs --errmodel"},
+      {{"archive", "-o", "x", "--acceptor", "l", "--errmodel", "e",
+        "--fallback-errmodel", "f", "--id", "fallback"},
+       "--id 'fallback' is the fallback error model's id"},
+      {{"archive", "-o", "x", "--acceptor", "l", "--errmodel", "e",
+        "--fallback-errmodel", "f", "--fallback-above", "1000001"},
+       "--fallback-above: expects a number from 0 to 1000000, got '1000001'"},
+      {{"archive", "-o", "x", "--acceptor", "l", "--errmodel", "e",
+        "--fallback-errmodel", "f", "--fallback-above", "-1"},
+       "--fallback-above: expects a number from 0 to 1000000, got '-1'"},
+      {{"archive", "-o", "x", "--acceptor", "l", "--errmodel", "e",
+        "--fallback-errmodel", "f", "--fallback-above", "nan"},
+       "--fallback-above: expects a number from 0 to 1000000, got 'nan'"},
       {{"speller", "w", "-o", "x", "--id", "a.b"},
        "--id must not contain '.' or '/'"},
       {{"lexicon", "w", "-o", "x", "--counts=yes"}, "--counts takes no value"},
@@ -277,6 +295,9 @@ TEST(Cli, RefusesAnOutputThatIsAnInput) {
       {{"att", att, "-o", att}, att},
       {{"print", lex, "-o", lex}, lex},
       {{"archive", "--acceptor", lex, "-o", lex}, lex},
+      {{"archive", "--acceptor", lex, "--errmodel", lex, "--fallback-errmodel",
+        settings, "-o", settings},
+       settings},
       {{"errmodel", "--alphabet-from", lex, "-o", lex}, lex},
       {{"errmodel", "--alphabet", "ab", "--weights-file", settings, "-o",
         settings},
@@ -611,6 +632,70 @@ TEST(Cli, SpellerAndArchiveBuildLoadableArchives) {
   std::string three = dir.file("three.zvelk");
   EXPECT_EQ(run({"archive", "-o", three, "--acceptor", junk}).status, 1);
   EXPECT_FALSE(exists(three));
+  Outcome bad_fallback = run({"archive", "-o", three, "--acceptor", lex,
+                              "--errmodel", em, "--fallback-errmodel", junk});
+  EXPECT_EQ(bad_fallback.status, 1) << bad_fallback.err;
+  EXPECT_FALSE(exists(three));
+}
+
+// The fallback error model goes into the archive as errmodel.fallback.velk,
+// with its threshold in index.xml, and the library asks it.
+TEST(Cli, ArchiveWithAFallbackErrorModel) {
+  TempDir dir;
+  std::string words = dir.write("w.txt", "cat\t5\ncart\t1\n");
+  std::string lex = dir.file("lex.velk"), em = dir.file("em.velk"),
+              wide = dir.file("wide.velk");
+  ASSERT_EQ(run({"lexicon", words, "--counts", "-o", lex}).status, 0);
+  ASSERT_EQ(run({"errmodel", "--alphabet-from", lex, "--edits", "1", "-o", em})
+                .status,
+            0);
+  ASSERT_EQ(
+      run({"errmodel", "--alphabet-from", lex, "--edits", "3", "-o", wide})
+          .status,
+      0);
+  struct Case {
+    std::vector<std::string> threshold;  // options after the fallback
+    std::vector<std::string> models;     // the fallback's <model> texts
+    bool one_edit_asks_fallback;
+  };
+  const Case cases[] = {
+      {{}, {}, false},
+      {{"--fallback-above", "0.5"}, {"fallback-above=0.5"}, true},
+      {{"--fallback-above", "0"}, {"fallback-above=0"}, true},
+      {{"--fallback-above", "1e6"}, {"fallback-above=1000000"}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir.file("f.zvelk");
+    std::vector<std::string> args = {
+        "archive", "-o",         out, "--acceptor",
+        lex,       "--errmodel", em,  "--fallback-errmodel",
+        wide};
+    args.insert(args.end(), c.threshold.begin(), c.threshold.end());
+    Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("; fallback errmodel "), std::string::npos) << r.err;
+
+    velk_ol::ZVelkTreller z;
+    ::testing::internal::CaptureStderr();
+    z.read_zvelk(out);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const auto& meta = z.get_metadata();
+    ASSERT_EQ(meta.errmodel.size(), 2u);
+    EXPECT_EQ(meta.errmodel[1].id, "errmodel.fallback.velk");
+    EXPECT_EQ(meta.errmodel[1].description.at("und"),
+              "fallback error model from " + wide);
+    EXPECT_EQ(meta.errmodel[1].model, c.models);
+
+    // Three edits away from both words: only the fallback reaches them.
+    auto far = z.suggest("cxxxt");
+    std::vector<std::string> reached;
+    for (; !far.empty(); far.pop()) reached.push_back(far.top().first);
+    EXPECT_EQ(reached, (std::vector<std::string>{"cat", "cart"}));
+    // One edit away from cat: the main model's answer has one suggestion;
+    // the fallback's (three edits) has cart too.
+    EXPECT_EQ(z.suggest("cot").size(), c.one_edit_asks_fallback ? 2u : 1u);
+    EXPECT_FALSE(z.spell("cxxxt"));
+  }
 }
 
 }  // namespace

@@ -270,6 +270,14 @@ struct VELK_OL_API CacheContainer {
 // Checks, corrects and analyses words with an error model (`mutator`, may
 // be null) and a lexicon. Weights are assumed non-negative.
 //
+// Spellers may share transducers: two error models over one lexicon, or one
+// error model over two lexicons. Each finds the symbols that another added
+// to a shared transducer by their text (the alphabet translation, the
+// tokenizer), and what its searches keep by symbol number is either about
+// the symbols of the transducers' files, which never change, or renewed
+// when the tokenizer grows; so their answers are those of spellers with
+// transducers of their own. They take turns, as one speller does.
+//
 // Every search ends on every pair of transducers. A path that returns,
 // without consuming input, to the states and flag state it stood on since
 // it last consumed input is dropped when it collected no symbol on the way
@@ -318,6 +326,14 @@ class VELK_OL_API Speller {
 
   Speller(Transducer* mutator, Transducer* lexicon);
   VELK_OL_LOCAL ~Speller();
+  // Makes this speller's corrections keep their summaries of lexicon states
+  // with `other`'s, search in `other`'s working memory, and take over what
+  // `other` found about the lexicon's epsilons, when both have an error
+  // model and the same lexicon object (otherwise nothing changes). What
+  // either learns of the lexicon then serves both, and the memory is held
+  // once, as large as the larger of their searches needs. The two must
+  // take turns, as spellers that share a transducer do anyway.
+  VELK_OL_LOCAL void share_search_memory(const Speller& other);
   Speller(const Speller&) = delete;
   Speller& operator=(const Speller&) = delete;
 

@@ -26,6 +26,21 @@
 // A file that is not regular (a pipe, a device) is streamed instead, and
 // every member is read into a buffer.
 //
+// A fallback error model. An archive may hold, besides the pair the speller
+// is built from, an error model with the id "fallback" (member
+// "errmodel.fallback.velk"): a wider model that suggest and
+// suggest_analyses ask over the same lexicon when the main search finds
+// nothing, or when its best suggestion weighs more than a threshold. The
+// threshold is the text "fallback-above=W" of a <model> child of the
+// fallback's <errmodel> element in index.xml, W a decimal number (digits
+// with an optional fraction, white space around the text ignored); without
+// one, or with one that does not read as such, the fallback is asked only
+// when the main search finds nothing. The fallback's speller is made on the
+// first suggestion that needs it, so a host whose words never do pays
+// nothing for it; it works over the main speller's lexicon object and in
+// its search memory, so it adds only what its error model needs. spell and
+// analyse never use it.
+//
 // Limits (loading-limits.h): a member that has to be copied or inflated and
 // announces or inflates to more than MAX_MEMBER_BYTES, or to more than
 // MAX_INFLATION_RATIO times the archive's size, is refused before its bytes
@@ -57,9 +72,13 @@ class ZVelkTreller {
   // Loads the archive at `filename`: members named "index.xml",
   // "acceptor.<id>..." and "errmodel.<id>..."; the speller is built from the
   // "default" pair, else from the first of each by id (with a warning on
-  // stderr), else from an acceptor alone. Whatever an earlier load or
-  // inject_speller left is released first (the limits stay). On a throw the
-  // object stays destructible and answers nothing.
+  // stderr), else from an acceptor alone. An error model with the id
+  // "fallback" is never the main one when there is another: with no
+  // "default" pair, the first of the others by id is taken, and "fallback"
+  // becomes the fallback (it is the main one only when it is the only
+  // error model). Whatever an earlier load or inject_speller left is
+  // released first (the limits stay). On a throw the object stays
+  // destructible and answers nothing.
   //
   // Every failure is one of the archive exceptions, its message naming the
   // member and the reason: "Archive not OK: REASON" when the archive cannot
@@ -72,6 +91,7 @@ class ZVelkTreller {
 
   // Takes ownership of `speller`; its transducers stay the caller's. A
   // different speller held before is deleted; the same one again is a no-op.
+  // No fallback is asked after it: that belongs to the archive's lexicon.
   VELK_OL_API void inject_speller(Speller* speller);
 
   // Limits of the suggestion search; they take effect at the next suggest.
@@ -93,7 +113,15 @@ class ZVelkTreller {
   VELK_OL_API bool analysis_limit_reached() const;
 
   VELK_OL_API bool spell(const std::string& word);
+  // The main search; then, when it found nothing or its best weight is above
+  // the fallback threshold, the same search (same limits, the time cutoff
+  // applying to each search) with the fallback error model, whose results
+  // replace the main's when it finds any.
   VELK_OL_API WeightedStringQueue suggest(const std::string& word);
+  // True when the last suggest (or suggest_analyses) gave the fallback's
+  // results: corrections of a wider model, which a host may rank as the
+  // guesses they are.
+  VELK_OL_API bool suggested_by_fallback() const;
   VELK_OL_API WeightedStringQueue analyse(const std::string& word,
                                           bool use_suggest_speller = false);
   VELK_OL_API WeightedPairQueue suggest_analyses(const std::string& word);
@@ -115,12 +143,28 @@ class ZVelkTreller {
   std::map<std::string, Transducer*> errmodels_by_id;
   Speller* check_speller;
   Speller* suggest_speller;
+  // The fallback error model (in errmodels_by_id), or null; its speller over
+  // suggest_speller's lexicon, made when a suggestion first needs it; and
+  // the weight above which the main search's best suggestion asks it
+  // (without a threshold only an empty main result does).
+  Transducer* fallback_errmodel;
+  Speller* fallback_speller;
+  bool has_fallback_threshold;
+  float fallback_threshold;
+  bool last_by_fallback;
   ZVelkTrellerXmlMetadata metadata;
   // The loaded archive's bytes, which the transducers' tables refer into.
   std::unique_ptr<ArchiveBytes> archive_bytes;
 
   void release_spellers();
   void release_all();
+  // The correction of `word` by `speller` with this object's limits.
+  WeightedStringQueue correct_with(Speller& speller, const std::string& word);
+  // Whether the main search's result asks the fallback.
+  bool wants_fallback(const WeightedStringQueue& main_result) const;
+  // The fallback speller, made now when it is not yet; null when there is
+  // no fallback or no memory for it.
+  Speller* fallback_for_suggest();
 };
 
 }  // namespace velk_ol

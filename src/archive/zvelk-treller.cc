@@ -12,12 +12,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -36,6 +39,10 @@ const char kErrModelPrefix[] = "errmodel.";
 const size_t kMemberPrefixLength = sizeof(kAcceptorPrefix) - 1;
 const char kMetadataMember[] = "index.xml";
 const char kDefaultId[] = "default";
+// Id of the error model asked when the main one finds too little, and the
+// text of its index.xml <model> element that sets the threshold.
+const char kFallbackId[] = "fallback";
+const char kFallbackAboveKey[] = "fallback-above=";
 
 // Largest n-best count the search takes (it counts with a signed int).
 const uint32_t kMaxQueueLimit = INT_MAX;
@@ -117,6 +124,59 @@ void read_metadata(const std::string& name, const MemberBytes& member,
   }
 }
 
+// The first error model by id, passing over "fallback" when there is
+// another: a fallback is never the main model when it can be the fallback.
+std::map<std::string, Transducer*>::const_iterator first_main_errmodel(
+    const std::map<std::string, Transducer*>& errmodels) {
+  auto first = errmodels.begin();
+  if (first != errmodels.end() && first->first == kFallbackId &&
+      errmodels.size() > 1) {
+    ++first;
+  }
+  return first;
+}
+
+bool is_xml_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The weight of a "fallback-above=W" text: W is digits with an optional
+// fraction of digits ("6", "6.5"), the whole text may be surrounded by XML
+// white space. False for anything else, signs, exponents and a value that
+// does not fit a float included.
+bool parse_fallback_threshold(const std::string& text, float* weight) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && is_xml_space(text[begin])) ++begin;
+  while (end > begin && is_xml_space(text[end - 1])) --end;
+  const size_t key_length = sizeof(kFallbackAboveKey) - 1;
+  if (end - begin <= key_length ||
+      text.compare(begin, key_length, kFallbackAboveKey) != 0) {
+    return false;
+  }
+  const char* first = text.data() + begin + key_length;
+  const char* last = text.data() + end;
+  size_t digits = 0;
+  size_t points = 0;
+  for (const char* p = first; p != last; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      ++digits;
+    } else if (*p == '.' && digits > 0 && points == 0 && p + 1 != last) {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  float value = 0.0f;
+  const std::from_chars_result r =
+      std::from_chars(first, last, value, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value)) {
+    return false;
+  }
+  *weight = value;
+  return true;
+}
+
 }  // namespace
 
 ZVelkTreller::ZVelkTreller()
@@ -130,13 +190,23 @@ ZVelkTreller::ZVelkTreller()
       suggest_enabled(false),
       analyse_enabled(true),
       check_speller(nullptr),
-      suggest_speller(nullptr) {}
+      suggest_speller(nullptr),
+      fallback_errmodel(nullptr),
+      fallback_speller(nullptr),
+      has_fallback_threshold(false),
+      fallback_threshold(0.0f),
+      last_by_fallback(false) {}
 
 ZVelkTreller::~ZVelkTreller() { release_all(); }
 
-// Deletes the speller (once, when both pointers share it) and closes the
-// gates that need one.
+// Deletes the spellers (the main one once, when both pointers share it) and
+// closes the gates that need one; no fallback is asked until the next load.
 void ZVelkTreller::release_spellers() {
+  delete fallback_speller;
+  fallback_speller = nullptr;
+  fallback_errmodel = nullptr;
+  has_fallback_threshold = false;
+  last_by_fallback = false;
   delete check_speller;
   if (suggest_speller != check_speller) {
     delete suggest_speller;
@@ -225,7 +295,7 @@ void ZVelkTreller::read_zvelk(const std::string& filename) {
     can_suggest = true;
   } else if (!acceptors_by_id.empty() && !errmodels_by_id.empty()) {
     auto acceptor = acceptors_by_id.begin();
-    auto errmodel = errmodels_by_id.begin();
+    auto errmodel = first_main_errmodel(errmodels_by_id);
     std::fprintf(stderr, "Could not find default speller, using %s %s\n",
                  acceptor->first.c_str(), errmodel->first.c_str());
     speller = new Speller(errmodel->second, acceptor->second);
@@ -242,6 +312,23 @@ void ZVelkTreller::read_zvelk(const std::string& filename) {
   spell_enabled = true;
   suggest_enabled = can_suggest;
   analyse_enabled = spell_enabled || suggest_enabled;
+
+  auto fallback = errmodels_by_id.find(kFallbackId);
+  if (can_suggest && fallback != errmodels_by_id.end() &&
+      fallback->second != speller->mutator) {
+    fallback_errmodel = fallback->second;
+    // The first <model> text that reads as a threshold sets it; a malformed
+    // one leaves the safe default, asking only when nothing was found.
+    for (const ZVelkTrellerErrModelMetadata& record : metadata.errmodel) {
+      if (record.descr != kFallbackId) continue;
+      for (const std::string& model : record.model) {
+        if (!has_fallback_threshold &&
+            parse_fallback_threshold(model, &fallback_threshold)) {
+          has_fallback_threshold = true;
+        }
+      }
+    }
+  }
 }
 
 void ZVelkTreller::inject_speller(Speller* speller) {
@@ -278,10 +365,8 @@ bool ZVelkTreller::spell(const std::string& word) {
   return check_speller->check(const_cast<char*>(word.c_str()));
 }
 
-WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {
-  if (!suggest_enabled || suggest_speller == nullptr) {
-    return WeightedStringQueue();
-  }
+WeightedStringQueue ZVelkTreller::correct_with(Speller& speller,
+                                               const std::string& word) {
   // The search counts with a signed int: the low 32 bits of the limit, with
   // values that would turn negative held at the largest count.
   const uint32_t low = static_cast<uint32_t>(queue_limit);
@@ -291,8 +376,54 @@ WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {
   if (!copy) {
     return WeightedStringQueue();
   }
-  return suggest_speller->correct(copy.get(), nbest, weight_limit, beam,
-                                  time_cutoff);
+  return speller.correct(copy.get(), nbest, weight_limit, beam, time_cutoff);
+}
+
+bool ZVelkTreller::wants_fallback(
+    const WeightedStringQueue& main_result) const {
+  if (fallback_errmodel == nullptr) return false;
+  if (main_result.empty()) return true;
+  return has_fallback_threshold &&
+         main_result.top().second > fallback_threshold;
+}
+
+Speller* ZVelkTreller::fallback_for_suggest() {
+  if (fallback_speller == nullptr && fallback_errmodel != nullptr) {
+    // The lexicon object is the main speller's: its tables are not copied,
+    // the symbols either speller adds to it serve both (speller.h), and so
+    // do the summaries of its states and the search memory.
+    try {
+      fallback_speller =
+          new Speller(fallback_errmodel, suggest_speller->lexicon);
+      fallback_speller->share_search_memory(*suggest_speller);
+    } catch (const std::bad_alloc&) {
+      return nullptr;  // the word operations do not throw; asked again later
+    }
+  }
+  return fallback_speller;
+}
+
+bool ZVelkTreller::suggested_by_fallback() const { return last_by_fallback; }
+
+WeightedStringQueue ZVelkTreller::suggest(const std::string& word) {
+  last_by_fallback = false;
+  if (!suggest_enabled || suggest_speller == nullptr) {
+    return WeightedStringQueue();
+  }
+  WeightedStringQueue main_result = correct_with(*suggest_speller, word);
+  if (!wants_fallback(main_result)) {
+    return main_result;
+  }
+  Speller* fallback = fallback_for_suggest();
+  if (fallback == nullptr) {
+    return main_result;
+  }
+  WeightedStringQueue wider = correct_with(*fallback, word);
+  if (wider.empty()) {
+    return main_result;
+  }
+  last_by_fallback = true;
+  return wider;
 }
 
 WeightedStringQueue ZVelkTreller::analyse(const std::string& word,

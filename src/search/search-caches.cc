@@ -306,8 +306,13 @@ SpellerSearch::SpellerSearch(Speller& s)
                       s.mutator->get_unknown());
     runs.reset(s.mutator->get_transition_table().record_count(),
                lexicon_symbols);
-    summaries.reset(&lexicon, lexicon_symbols);
+    summaries = std::make_shared<LexiconSummaries>(*s.lexicon, lexicon_symbols);
   }
+}
+
+LexiconSummaries::LexiconSummaries(Transducer& lexicon, SymbolId symbols)
+    : reader(lexicon, false) {
+  summaries.reset(&reader, symbols);
 }
 
 // ---------------------------------------------------------------------------

@@ -218,6 +218,20 @@ class StateSummaries {
   Generation old_;
 };
 
+// What the correction keeps of a lexicon alone: the summaries of its states
+// and the reader they read through. They depend on nothing but the
+// lexicon's tables (labels below its file's symbol count), so spellers over
+// one lexicon object share them (Speller::share_search_memory) whatever
+// their error models and whatever symbols each adds to the lexicon at run
+// time.
+struct LexiconSummaries {
+  TableReader reader;
+  StateSummaries summaries;
+  LexiconSummaries(Transducer& lexicon, SymbolId symbols);
+  LexiconSummaries(const LexiconSummaries&) = delete;
+  LexiconSummaries& operator=(const LexiconSummaries&) = delete;
+};
+
 // Bit z % 64 for every label z of lexicon state q below `symbols` (an
 // index state), or for its one label (a state in the transition table): a
 // state whose mask lacks bit t % 64 has no transition on t.

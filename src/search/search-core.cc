@@ -1295,6 +1295,9 @@ Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
   if (collect == Collect::kInputSide) {
     ss.lexicon.find_epsilons();
     ss.mutator.find_epsilons();
+    // The summaries' reader skips the epsilon test too once it is known
+    // to answer nothing.
+    if (ss.summaries) ss.summaries->reader.learn_no_epsilons(ss.lexicon);
   }
   Expander ex;
   ex.lex = &ss.lexicon;
@@ -1312,12 +1315,12 @@ Expander speller_expander(Speller& s, SpellerSearch& ss, Collect collect) {
     ex.mut_identity = s.mutator->get_identity();
     ex.mut_unknown = s.mutator->get_unknown();
     ex.runs = &ss.runs;
-    ex.summaries = &ss.summaries;
+    ex.summaries = &ss.summaries->summaries;
     ex.copy_states = &ss.copy_states;
   }
   ex.flag_width = s.get_state_size();
-  ss.scratch.flag_work.assign(ex.flag_width + 1, 0);
-  ex.flag_work = ss.scratch.flag_work.data();
+  ss.scratch->flag_work.assign(ex.flag_width + 1, 0);
+  ex.flag_work = ss.scratch->flag_work.data();
   return ex;
 }
 
@@ -1536,11 +1539,11 @@ void fill_check_symbols(const Speller& s, CheckSymbols* cs) {
 bool search_check_from(Speller& s, SpellerSearch& ss, TableIndex l, uint32_t j,
                        float w) {
   Expander ex = speller_expander(s, ss, Collect::kNothing);
-  Search<Task::kCheck> search(ss.scratch, ex, s.lexicon->get_key_table());
+  Search<Task::kCheck> search(*ss.scratch, ex, s.lexicon->get_key_table());
   search.limit_never_falls = true;
   search.start(0, l, j, w);
   search.run();
-  ss.scratch.trim();
+  ss.scratch->trim();
   return search.found;
 }
 
@@ -1714,9 +1717,9 @@ void run_analyse(Speller& s, size_t max_results, bool* stopped,
                  std::map<std::string, float>& analyses) {
   SpellerSearch& ss = *s.search_;
   Expander ex = speller_expander(s, ss, Collect::kOutputSide);
-  every_output<Task::kAnalyse>(ss.scratch, ex, s.lexicon->get_key_table(),
+  every_output<Task::kAnalyse>(*ss.scratch, ex, s.lexicon->get_key_table(),
                                max_results, stopped, analyses);
-  ss.scratch.trim();
+  ss.scratch->trim();
 }
 
 void run_correct(Speller& s, int nbest, float beam,
@@ -1724,7 +1727,7 @@ void run_correct(Speller& s, int nbest, float beam,
                  const CacheContainer* entry) {
   SpellerSearch& ss = *s.search_;
   Expander ex = speller_expander(s, ss, Collect::kInputSide);
-  Search<Task::kCorrect> search(ss.scratch, ex, s.lexicon->get_key_table());
+  Search<Task::kCorrect> search(*ss.scratch, ex, s.lexicon->get_key_table());
   search.speller = &s;
   search.space = &ss;
   search.results = &corrections;
@@ -1740,7 +1743,7 @@ void run_correct(Speller& s, int nbest, float beam,
     search.start(0, 0, 0, 0.0f);
   }
   search.run();
-  ss.scratch.trim();
+  ss.scratch->trim();
 }
 
 // The filling search of a first symbol's cache entry, into `out`. Returns false
@@ -1763,7 +1766,7 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
   std::map<std::string, float> none_consumed, one_consumed;
   std::vector<uint32_t> seeds;
   Expander ex = speller_expander(s, ss, Collect::kInputSide);
-  Search<Task::kFill> search(ss.scratch, ex, s.lexicon->get_key_table());
+  Search<Task::kFill> search(*ss.scratch, ex, s.lexicon->get_key_table());
   search.speller = &s;
   search.results = &none_consumed;
   search.one_consumed = &one_consumed;
@@ -1775,7 +1778,7 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
   search.run();
 
   bool complete = !search.halted;
-  if (search.productive || ss.scratch.cut) {
+  if (search.productive || ss.scratch->cut) {
     out.uncached = true;
   } else if (complete) {
     if (empty_word_results || one_symbol_results) {
@@ -1786,12 +1789,12 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
       out.has_results = true;
     }
     if (out.unfilled) {
-      out.first_step =
-          compact_first_step(ss.scratch, seeds, ss.lexicon, ss.lexicon_symbols);
+      out.first_step = compact_first_step(*ss.scratch, seeds, ss.lexicon,
+                                          ss.lexicon_symbols);
       out.unfilled = false;
     }
   }
-  ss.scratch.trim();
+  ss.scratch->trim();
   s.input.swap(saved_input);
   s.current_limit = saved_limit;
   s.task = saved_task;

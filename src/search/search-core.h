@@ -179,8 +179,12 @@ struct SpellerSearch {
   SymbolId mutator_symbols = 0;
   CopyStates copy_states;
   RunIndex runs;
-  StateSummaries summaries;
-  Scratch scratch;
+  // Null without an error model; shared with the other spellers over the
+  // same lexicon object that share_search_memory joined.
+  std::shared_ptr<LexiconSummaries> summaries;
+  // Shared with the spellers that share_search_memory joined: they take
+  // turns, and each search starts its working memory afresh.
+  std::shared_ptr<Scratch> scratch = std::make_shared<Scratch>();
   size_t cache_bytes = 0;  // memory the filled cache entries take
   // Per first symbol: corrections searched from the start state while its
   // entry was unfilled (up to Speller::kCorrectionsBeforeFill).

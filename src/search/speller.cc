@@ -171,6 +171,16 @@ Speller::Speller(Transducer* mutator_, Transducer* lexicon_)
 
 Speller::~Speller() {}
 
+void Speller::share_search_memory(const Speller& other) {
+  if (other.lexicon != lexicon || mutator == nullptr ||
+      other.mutator == nullptr || this == &other) {
+    return;
+  }
+  search_->summaries = other.search_->summaries;
+  search_->scratch = other.search_->scratch;
+  search_->lexicon.learn_no_epsilons(other.search_->lexicon);
+}
+
 SymbolId Speller::get_state_size() { return lexicon->get_state_size(); }
 
 void Speller::build_alphabet_translator() {

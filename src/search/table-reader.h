@@ -70,6 +70,15 @@ class TableReader {
     }
   }
 
+  // Takes over the finding of `other`, a reader of the same transducer,
+  // when its pass has found that no record is an epsilon or flag
+  // transition; otherwise changes nothing.
+  void learn_no_epsilons(const TableReader& other) {
+    if (other.scan_pending_ || other.any_epsilons_) return;
+    scan_pending_ = false;
+    any_epsilons_ = false;
+  }
+
   SymbolId index_input(TableIndex i) const {
     if (i >= index_size_) return NO_SYMBOL;
     return velk_deref<unsigned short>(index_ + size_t(i) * INDEX_RECORD_SIZE);

@@ -228,6 +228,70 @@ TEST(ArchiveMemory, StoredMembersAreNotCopied) {
   EXPECT_LT(deflated_peak, lexicon.size() + kRefusalAllowance);
 }
 
+// What a speller holds on the heap after loading an archive, after a
+// suggestion that its main error model answers, and after one that it
+// leaves to the fallback.
+struct HeldBytes {
+  size_t loaded = 0;
+  size_t main_answered = 0;
+  size_t fallback_asked = 0;
+};
+
+HeldBytes held_by_speller(const std::string& archive) {
+  TempFile file;
+  file.write(archive);
+  HeldBytes held;
+  AllocationMeter meter;
+  velk_ol::ZVelkTreller speller;
+  speller.read_zvelk(file.path());
+  held.loaded = meter.held();
+  EXPECT_FALSE(speller.suggest("abcx").empty());
+  held.main_answered = meter.held();
+  speller.suggest("abqq");
+  held.fallback_asked = meter.held();
+  return held;
+}
+
+// The fallback's speller is made on the first suggestion that needs it: up
+// to then an archive with a fallback error model holds no more than one
+// without, but for the transducer object itself.
+TEST(ArchiveMemory, TheFallbackSpellerCostsNothingUntilASuggestionNeedsIt) {
+  std::vector<std::string> letters;
+  for (char c = 'a'; c <= 'z'; ++c) letters.push_back(std::string(1, c));
+  const std::string lexicon = velk_build::write_optimized_lookup(
+      velk_test::unweighted_lexicon({"abcd", "abxy", "zzzz"}));
+  const std::string main_model = velk_build::write_optimized_lookup(
+      velk_test::edit_distance_model(letters, 1, 1.0f));
+  const std::string fallback = velk_build::write_optimized_lookup(
+      velk_test::edit_distance_model(letters, 2, 2.0f));
+  const std::vector<velk_build::ZipMember> pair = {
+      {"acceptor.default.velk", lexicon, true},
+      {"errmodel.default.velk", main_model, true}};
+  std::vector<velk_build::ZipMember> with_fallback = pair;
+  with_fallback.push_back({"errmodel.fallback.velk", fallback, true});
+
+  // The transducer alone, its tables in place as the archive's are.
+  size_t transducer_bytes = 0;
+  {
+    AllocationMeter meter;
+    velk_ol::Transducer t(fallback.data(), fallback.size(),
+                          velk_ol::TablesInPlace);
+    transducer_bytes = meter.held();
+  }
+  // Its entry in the map of error models.
+  const size_t kSlack = 512;
+
+  const HeldBytes without = held_by_speller(velk_build::stored_zip(pair));
+  const HeldBytes with = held_by_speller(velk_build::stored_zip(with_fallback));
+  EXPECT_LE(with.loaded, without.loaded + transducer_bytes + kSlack);
+  EXPECT_LE(with.main_answered,
+            without.main_answered + transducer_bytes + kSlack);
+  // Then it is made: a measure that sees it (its tables of the error
+  // model's records, its cache, its translation).
+  EXPECT_GT(with.fallback_asked,
+            without.fallback_asked + transducer_bytes + 8 * kSlack);
+}
+
 // ---------------------------------------------------------------------------
 // An archive where a transducer file is expected.
 

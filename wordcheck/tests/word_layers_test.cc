@@ -248,5 +248,43 @@ TEST_F(WordSplits, RankBehindTheBestCorrectionAndWithinTheBeam) {
   EXPECT_EQ(WordsOf(checker_.Suggest("alot")), Words({"allot"}));
 }
 
+TEST_F(WordSplits, CompeteByWeightWithTheFallbackModelsCorrections) {
+  // "even though" weighs 5 + 5 + kSplitWeight = 15.
+  struct Case {
+    const char* name;
+    std::vector<Suggestion> corrections;
+    Words ranked;
+    float split_weight;
+  };
+  const Case cases[] = {
+      {"lighter split ahead of the fallback's best",
+       {{"enough", 16.0f, true}, {"though", 17.0f, true}},
+       {"even though", "enough", "though"},
+       15.0f},
+      {"heavier split behind it",
+       {{"enough", 14.0f, true}},
+       {"enough", "even though"},
+       15.0f},
+      {"the main model's best still stays first",
+       {{"eventide", 16.0f, false}, {"enough", 16.5f, true}},
+       {"eventide", "even though", "enough"},
+       16.0f},
+      {"a fallback correction outside the main one's weight changes nothing",
+       {{"enough", 12.5f, true}, {"eventide", 16.0f, false}},
+       {"enough", "eventide", "even though"},
+       16.0f},
+  };
+  for (const Case& c : cases) {
+    speller_.suggestions["eventhough"] = c.corrections;
+    const std::vector<Suggestion> got = checker_.Suggest("eventhough");
+    EXPECT_EQ(WordsOf(got), c.ranked) << c.name;
+    for (const Suggestion& s : got) {
+      if (s.word == "even though") {
+        EXPECT_FLOAT_EQ(s.weight, c.split_weight) << c.name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk_speller
