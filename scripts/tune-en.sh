@@ -23,16 +23,20 @@
 # parts, so that the figures show what carries over to unseen misspellings.
 # Without it (or -k 1), training and scoring use all pairs.
 #
-# fallback-NAME=VALUE (fallback-edits=3, fallback-light-edit-weight=6.5)
-# measures a speller that, when it finds no suggestion, asks a second error
-# model: the same settings with each such NAME = VALUE after them;
-# fallback-above=W asks it also when the best suggestion weighs more than
-# W (the library cannot hold it in one archive yet, so it is an archive of
-# its own that velk-quality-bench --fallback-speller loads).
+# The fallback error model (asked when the main one finds no suggestion,
+# or when its best weighs more than fallback-above): the settings of
+# data/LANG/fallback.conf when it exists, else those of the main model,
+# with each fallback-NAME=VALUE (fallback-edits=3,
+# fallback-light-edit-weight=6.5) after them; fallback-above=W sets the
+# threshold, and fallback=none measures the speller without a fallback.
+# Each fold's fallback is trained on that fold's pairs, like its main
+# model, and both go into one archive.
 #
 # --save trains the error model on all pairs with the given error-model
-# settings and writes the result to data/en-US/errmodel.conf, which the
-# build reads; word-list and word-weight settings are edited by hand.
+# settings and writes the result to data/LANG/errmodel.conf, and, when
+# there is a fallback, trains it too and writes data/LANG/fallback.conf
+# (with its fallback-above line); the build reads both. Word-list and
+# word-weight settings are edited by hand.
 #
 # Detection and false alarms depend on the lexicon alone and are measured
 # once, over all the development pairs, with the first fold's speller.
@@ -57,7 +61,7 @@ while [ $# -gt 0 ]; do
     -k) folds="$2"; shift 2 ;;
     --dev) dev="$2"; shift 2 ;;
     --save) save=yes; shift ;;
-    -h|--help) sed -n '2,42p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,45p' "$0"; exit 0 ;;
     *=*) overrides+=("$1"); shift ;;
     *) echo "tune-en: unexpected argument '$1'" >&2; exit 2 ;;
   esac
@@ -111,6 +115,7 @@ errmodel_args=(--weights-file "$errmodel_settings")
 bench_args=()
 fallback_settings=()
 fallback_above=""
+use_fallback=yes
 for o in "${overrides[@]+"${overrides[@]}"}"; do
   name="${o%%=*}" value="${o#*=}"
   case "$name" in
@@ -119,6 +124,7 @@ for o in "${overrides[@]+"${overrides[@]}"}"; do
       echo "$name = $value" >> "$errmodel_settings" ;;
     train) train="$value" ;;
     n|w|b|t) bench_args+=("-$name" "$value") ;;
+    fallback) [ "$value" = none ] && use_fallback=no ;;
     fallback-above) fallback_above="$value" ;;
     fallback-*) fallback_settings+=("${name#fallback-} = $value") ;;
     *) weight_args+=("--$name" "$value") ;;
@@ -136,6 +142,27 @@ if [ ! -s "$lexicon" ]; then
   quiet "$velk_build" lexicon --weights "$work/weights-$key.tsv" -o "$lexicon"
 fi
 
+# The fallback's settings: data/LANG/fallback.conf (its own settings file
+# when it holds trained weights, else lines after the main model's), then
+# the fallback-NAME overrides; its threshold from fallback.conf unless
+# fallback-above overrides it.
+fallback_conf="$work/fallback-settings.conf"
+if [ "$use_fallback" = yes ] &&
+   { [ -f "$conf/fallback.conf" ] || [ "${#fallback_settings[@]}" -gt 0 ]; }; then
+  if [ -f "$conf/fallback.conf" ] && grep -q '^[[:space:]]*unseen[[:space:]]*=' "$conf/fallback.conf"; then
+    : > "$fallback_conf"
+  else
+    cp "$errmodel_settings" "$fallback_conf"
+  fi
+  if [ -f "$conf/fallback.conf" ]; then
+    grep -v '^[[:space:]]*fallback-above[[:space:]]*=' "$conf/fallback.conf" >> "$fallback_conf" || true
+    [ -n "$fallback_above" ] || fallback_above="$(conf_get "$conf/fallback.conf" fallback-above)"
+  fi
+  printf '%s\n' "${fallback_settings[@]+"${fallback_settings[@]}"}" >> "$fallback_conf"
+else
+  use_fallback=no
+fi
+
 if [ "$save" = yes ]; then
   quiet "$velk_build" errmodel --alphabet-from "$lexicon" \
     "${errmodel_args[@]+"${errmodel_args[@]}"}" --train "$dev" \
@@ -148,6 +175,23 @@ if [ "$save" = yes ]; then
     cat "$work/errmodel.conf"
   } > "$conf/errmodel.conf"
   echo "tune-en: wrote $conf/errmodel.conf"
+  if [ "$use_fallback" = yes ]; then
+    quiet "$velk_build" errmodel --alphabet-from "$lexicon" \
+      --weights-file "$fallback_conf" --train "$dev" \
+      --save-weights "$work/fallback.conf" -o "$work/fallback.velk"
+    {
+      echo "# Fallback error model of the $lang speller: the error model that"
+      echo "# suggestions ask when the main one finds nothing, or when its best"
+      echo "# suggestion weighs more than fallback-above. Trained by"
+      echo "# scripts/tune-en.sh -l $lang --save ${overrides[*]+"${overrides[*]}"}"
+      echo "# on the development misspellings. Not edited by hand: to change it,"
+      echo "# run scripts/tune-en.sh --save with the settings wanted."
+      [ -n "$fallback_above" ] && echo "fallback-above = $fallback_above"
+      cat "$work/fallback.conf"
+    } > "$conf/fallback.conf.new"
+    mv "$conf/fallback.conf.new" "$conf/fallback.conf"
+    echo "tune-en: wrote $conf/fallback.conf"
+  fi
   exit 0
 fi
 
@@ -165,21 +209,17 @@ for ((i = 0; i < folds; i++)); do
   [ "$train" = yes ] && train_args=(--train "$work/run/train-$i.tsv")
   quiet "$velk_build" errmodel --alphabet-from "$lexicon" "${errmodel_args[@]+"${errmodel_args[@]}"}" \
     "${train_args[@]+"${train_args[@]}"}" -o "$work/run/errmodel-$i.velk"
-  quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/errmodel-$i.velk" \
-    --locale "$lang" -o "$work/run/speller-$i.zvelk"
   fallback_args=()
-  if [ "${#fallback_settings[@]}" -gt 0 ]; then
-    { cat "$errmodel_settings"; printf '%s\n' "${fallback_settings[@]}"; } > "$work/run/fallback.conf"
-    quiet "$velk_build" errmodel --alphabet-from "$lexicon" --weights-file "$work/run/fallback.conf" \
+  if [ "$use_fallback" = yes ]; then
+    quiet "$velk_build" errmodel --alphabet-from "$lexicon" --weights-file "$fallback_conf" \
       "${train_args[@]+"${train_args[@]}"}" -o "$work/run/fallback-$i.velk"
-    quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/fallback-$i.velk" \
-      --locale "$lang" -o "$work/run/fallback-$i.zvelk"
-    fallback_args=(--fallback-speller "$work/run/fallback-$i.zvelk")
+    fallback_args=(--fallback-errmodel "$work/run/fallback-$i.velk")
     [ -n "$fallback_above" ] && fallback_args+=(--fallback-above "$fallback_above")
   fi
+  quiet "$velk_build" archive --acceptor "$lexicon" --errmodel "$work/run/errmodel-$i.velk" \
+    "${fallback_args[@]+"${fallback_args[@]}"}" --locale "$lang" -o "$work/run/speller-$i.zvelk"
   mkdir -p "$work/run/details-$i"
   "$bench" --engines velktrell --in-process --speller "$work/run/speller-$i.zvelk" \
-    "${fallback_args[@]+"${fallback_args[@]}"}" \
     --misspellings "$work/run/test-$i.tsv" --details "$work/run/details-$i" \
     --no-flags "${bench_args[@]+"${bench_args[@]}"}" | grep '^| velktrell' > "$work/run/row-$i.txt"
 done

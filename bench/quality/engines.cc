@@ -7,7 +7,6 @@
 #include <nuspell/dictionary.hxx>
 #include <stdexcept>
 
-#include "fallback-checker.h"
 #include "user-checker.h"
 #include "zvelk-checker.h"
 
@@ -15,8 +14,7 @@ namespace velk_bench {
 namespace {
 
 // The default speller as its users meet it: the word-level layers of
-// velk-speller (case, suggestion clean-up, word splits) over the archive,
-// and over the fallback archive when there is one.
+// velk-speller (case, suggestion clean-up, word splits) over the archive.
 class VelkEngine : public Engine {
  public:
   explicit VelkEngine(const EngineConfig& config) : config_(config) {
@@ -27,15 +25,8 @@ class VelkEngine : public Engine {
     search.beam = limits.beam;
     search.time_cutoff = limits.time_cutoff;
     speller_ = load(config.velk_archive, search);
-    velk_speller::WordChecker* below = speller_.get();
-    if (!config.velk_fallback_archive.empty()) {
-      fallback_speller_ = load(config.velk_fallback_archive, search);
-      fallback_ = std::make_unique<FallbackChecker>(
-          speller_.get(), fallback_speller_.get(), config.velk_fallback_above);
-      below = fallback_.get();
-    }
     user_ = std::make_unique<velk_speller::UserChecker>(
-        below, speller_->Locale(), limits.queue_limit);
+        speller_.get(), speller_->Locale(), limits.queue_limit);
   }
   bool check(const std::string& word) override { return user_->Spell(word); }
   std::vector<std::string> suggest(const std::string& word) override {
@@ -61,8 +52,6 @@ class VelkEngine : public Engine {
 
   EngineConfig config_;
   std::unique_ptr<velk_speller::ZVelkChecker> speller_;
-  std::unique_ptr<velk_speller::ZVelkChecker> fallback_speller_;
-  std::unique_ptr<FallbackChecker> fallback_;
   std::unique_ptr<velk_speller::UserChecker> user_;
 };
 

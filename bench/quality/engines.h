@@ -3,7 +3,6 @@
 #ifndef VELK_BENCH_QUALITY_ENGINES_H
 #define VELK_BENCH_QUALITY_ENGINES_H
 
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +21,6 @@ struct VelkLimits {
 
 struct EngineConfig {
   std::string velk_archive;  // the .zvelk file
-  // A second .zvelk asked for suggestions when the first has none ("":
-  // none); see fallback-checker.h.
-  std::string velk_fallback_archive;
-  // The fallback is also asked when the first's best weighs more than this.
-  float velk_fallback_above = std::numeric_limits<float>::infinity();
   VelkLimits velk_limits;
   std::string velk_speller_program;  // velk-speller, for its list mode
   std::string hunspell_aff;          // .aff path; the .dic lies beside it

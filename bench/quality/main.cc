@@ -2,15 +2,10 @@
 // misspellings file and prints a table of accuracy, speed and memory.
 //
 //   velk-quality-bench [--misspellings FILE] [--speller FILE.zvelk]
-//       [--fallback-speller FILE.zvelk [--fallback-above W]]
 //       [--word-list FILE] [--edited-text FILE | --no-flags]
 //       [--hunspell-dictionary FILE.aff] [--aspell-language NAME]
 //       [--engines NAME,...] [-n N] [-w W] [-b B] [-t S]
 //       [--details DIR] [--in-process]
-//
-// --fallback-speller: a second archive over the same lexicon, asked for
-// suggestions when the first finds none, or (--fallback-above) when the
-// first's best suggestion weighs more than W (fallback-checker.h).
 //
 // Detection is the share of the misspellings that an engine flags; false
 // alarms are the shares of the common-word and of the proper-noun tokens of
@@ -54,8 +49,7 @@ struct Options {
 [[noreturn]] void usage(int status) {
   std::fprintf(status ? stderr : stdout,
                "usage: velk-quality-bench [--misspellings FILE] "
-               "[--speller FILE.zvelk] [--fallback-speller FILE.zvelk]\n"
-               "         [--fallback-above W]\n"
+               "[--speller FILE.zvelk]\n"
                "         [--word-list FILE]\n"
                "         [--edited-text FILE | --no-flags] "
                "[--velk-speller PROGRAM]\n"
@@ -109,10 +103,6 @@ Options parse(int argc, char** argv) {
       options.misspellings = value();
     } else if (arg == "--speller") {
       options.config.velk_archive = value();
-    } else if (arg == "--fallback-speller") {
-      options.config.velk_fallback_archive = value();
-    } else if (arg == "--fallback-above") {
-      options.config.velk_fallback_above = std::stof(value());
     } else if (arg == "--word-list") {
       options.word_list = value();
     } else if (arg == "--edited-text") {
@@ -219,12 +209,6 @@ int main(int argc, char** argv) {
       misspellings.size(), options.misspellings.c_str(), word_list.size(),
       options.word_list.c_str(), options.config.velk_archive.c_str(),
       limits.queue_limit, limits.weight_limit, limits.beam, limits.time_cutoff);
-  if (!options.config.velk_fallback_archive.empty())
-    std::printf(
-        "velktrell: fallback %s when the speller finds nothing or its best "
-        "weighs more than %g\n",
-        options.config.velk_fallback_archive.c_str(),
-        options.config.velk_fallback_above);
   if (!options.edited_text.empty())
     std::printf(
         "detection over the misspellings; false alarms over %zu word forms "
