@@ -154,6 +154,19 @@ bool archive_seeds(const std::string& root) {
   c.add("flags.velk-build",
         velk_build::stored_zip({{"acceptor.default.flags", flags, true},
                                 {"errmodel.default.flags", flag_edits, true}}));
+  // A fallback error model asked above a threshold, as the English
+  // spellers hold one.
+  std::string with_fallback = velk_fuzz::index_xml();
+  with_fallback.replace(with_fallback.find("</velkspeller>"), std::string::npos,
+                        "  <errmodel id=\"errmodel.fallback.velk\">\n"
+                        "    <model>fallback-above=0.5</model>\n"
+                        "  </errmodel>\n"
+                        "</velkspeller>\n");
+  c.add("second-model.velk-build",
+        velk_build::stored_zip({{"index.xml", with_fallback, false},
+                                {"acceptor.default.velk", words, true},
+                                {"errmodel.default.velk", edits, true},
+                                {"errmodel.fallback.velk", flag_edits, true}}));
   c.add("fallback.zip-stored",
         velk_test::make_archive(ArchiveFormat::kZipStored,
                                 {{"readme.txt", "not a speller"},
