@@ -131,6 +131,34 @@ TEST(HostileTimeBudget, NoCutoffNeverStopsTheFill) {
   EXPECT_FALSE(f.speller->cache[a].uncached);
 }
 
+// An error model that inserts x at will, over a lexicon whose x arcs run
+// round a ring of `ring` states that never ends a word: every path keeps
+// collecting x at the same input position, and the revisit test of each
+// step reads back along the path until the ring closes, up to `ring`
+// records. The fuzzer's archive of this kind overran a 0.05 s budget
+// fourfold: 10000 steps between two clock readings read some 5e7 records.
+// The clock is now read once the tests have read a million records.
+TEST(HostileTimeBudget, CountsTheRevisitTestsReads) {
+  Automaton err;
+  err.add_state();
+  err.add_arc(0, "a", "a", 0);
+  err.add_arc(0, "", "x", 0, 1.0f);
+  err.set_final(0);
+  const uint32_t ring = 5000;
+  Automaton lex;
+  for (uint32_t q = 0; q <= ring; ++q) lex.add_state();
+  lex.add_arc(0, "a", "a", 1);
+  for (uint32_t q = 1; q <= ring; ++q)
+    lex.add_arc(q, "x", "x", q == ring ? 1 : q + 1);
+  SpellerFixture f(&err, lex);
+  EXPECT_TRUE(f.correct("a", 0, -1.0f, -1.0f, 1e-9f).empty());
+  EXPECT_TRUE(f.speller->out_of_time);
+  // The reads of steps 1 to n add up to about n^2 / 2: a million of them by
+  // step 1415, where 10000 steps would read 5e7.
+  EXPECT_LE(f.speller->expansions, 1500u);
+  EXPECT_GE(f.speller->expansions, 1000u);
+}
+
 TEST(HostileTimeBudget, ArchiveSuggestReturnsWithinItsCutoff) {
   velk_test::TempFile file;
   velk_test::write_archive(

@@ -458,6 +458,15 @@ const uint32_t kTimeCheckInterval = 10000;
 // first.
 const unsigned long long kTimeCheckPushes = 16000000ull;
 
+// The revisit test walks back along a path to its last input symbol; in a
+// hostile file whose epsilon cycles collect output, those stretches grow
+// thousands of records long, and one step can cost millions of record
+// reads (a 0.05 s budget was overrun fourfold). So the clock is also read
+// once the tests have read this many records since it was last read; an
+// ordinary search reads a few records a step and meets the step count
+// first.
+const unsigned long long kTimeCheckScans = 1000000ull;
+
 template <Task T>
 class Search {
  public:
@@ -715,9 +724,11 @@ class Search {
       halted = true;
       return true;
     }
-    if (--countdown_ == 0 || pushes_ >= kTimeCheckPushes) {
+    if (--countdown_ == 0 || pushes_ >= kTimeCheckPushes ||
+        scanned_ >= kTimeCheckScans) {
       countdown_ = kTimeCheckInterval;
       pushes_ = 0;
+      scanned_ = 0;
       const double elapsed =
           double(static_cast<unsigned long long>(clock() - s.started_at)) /
           double(CLOCKS_PER_SEC);
@@ -910,6 +921,7 @@ class Search {
     for (uint32_t ref = parent; ref != kNoParent;) {
       const PathRecord& r = record(ref);
       if (r.input_index != c.input_index) break;
+      ++scanned_;
       if (!r.link_only && r.mutator == c.mutator && r.lexicon == c.lexicon &&
           same_flags(ref, parent, c.flags)) {
         if (!collected) return Revisit::kDrop;
@@ -1282,6 +1294,8 @@ class Search {
   const size_t n_;
   uint32_t countdown_ = kTimeCheckInterval;
   unsigned long long pushes_ = 0;
+  // Records read by revisit tests since the clock was last read.
+  mutable unsigned long long scanned_ = 0;
   const std::vector<uint32_t>* seeds_ = nullptr;
   uint32_t seeds_left_ = 0;
   uint32_t copy_left_ = 0;
