@@ -97,7 +97,9 @@ class ZVelkTreller {
   // Limits of the suggestion search; they take effect at the next suggest.
   // Queue limit 0, weight limit and beam below 0, time cutoff 0: no limit.
   // The search sees the low 32 bits of the queue limit, held at 2147483647
-  // when they are above it.
+  // when they are above it. A suggestion that asks the fallback runs two
+  // searches, each under these limits, so it can take up to twice the time
+  // cutoff.
   VELK_OL_API void set_queue_limit(uint64_t limit);
   VELK_OL_API void set_weight_limit(float limit);
   VELK_OL_API void set_beam(float beam);
