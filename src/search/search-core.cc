@@ -513,7 +513,10 @@ class Search {
 
   void run() {
     seeds_ = entry != nullptr ? &entry->seeds : nullptr;
-    countdown_ = kTimeCheckInterval;
+    // A budget spent before the search (by the cache fill of the same
+    // correction) stops it at its first step.
+    countdown_ = timed && speller->out_of_time ? 1 : kTimeCheckInterval;
+    countdown_from_ = countdown_;
     sc_.walk.clear();
     sc_.walk_head = 0;
     sc_.walk_origins.clear();
@@ -538,6 +541,7 @@ class Search {
     }
     sc_.walk.clear();
     sc_.walk_head = 0;
+    if (timed) speller->expansions += countdown_from_ - countdown_;
   }
 
  private:
@@ -618,8 +622,8 @@ class Search {
         if (copy_left_ > 0) {
           // The copy seeds come last: by then the other first-step nodes
           // have found the best results and set the limit.
-          for (size_t started = 0; started < kWalkAhead && copy_left_ > 0;
-               ++started) {
+          for (size_t started = 0;
+               started < kWalkAhead && copy_left_ > 0 && !halted; ++started) {
             if (step_budget_spent()) break;
             start_copy_seed(--copy_left_);
           }
@@ -707,24 +711,36 @@ class Search {
 
   // ---- budget -------------------------------------------------------------
 
-  bool step_budget_spent() {
-    if (!timed) return false;
+  // Called once per step. The steps are counted down in countdown_ and
+  // added to Speller::expansions only when the clock is read and when the
+  // search ends, so that the common step costs one decrement and two tests.
+  VELK_SEARCH_INLINE bool step_budget_spent() {
+    if (--countdown_ != 0 && pushes_ < kTimeCheckPushes) return false;
+    return read_clock();
+  }
+
+  bool read_clock() {
+    if (!timed) {
+      countdown_ = kTimeCheckInterval;
+      countdown_from_ = countdown_;
+      pushes_ = 0;
+      return false;
+    }
     Speller& s = *speller;
-    ++s.expansions;
+    s.expansions += countdown_from_ - countdown_;
+    countdown_ = kTimeCheckInterval;
+    countdown_from_ = countdown_;
     if (s.out_of_time) {
       halted = true;
       return true;
     }
-    if (--countdown_ == 0 || pushes_ >= kTimeCheckPushes) {
-      countdown_ = kTimeCheckInterval;
-      pushes_ = 0;
-      const double elapsed =
-          double(static_cast<unsigned long long>(clock() - s.started_at)) /
-          double(CLOCKS_PER_SEC);
-      if (elapsed > s.time_budget) {
-        s.out_of_time = true;
-        halted = true;
-      }
+    pushes_ = 0;
+    const double elapsed =
+        double(static_cast<unsigned long long>(clock() - s.started_at)) /
+        double(CLOCKS_PER_SEC);
+    if (elapsed > s.time_budget) {
+      s.out_of_time = true;
+      halted = true;
     }
     return halted;
   }
@@ -1280,7 +1296,9 @@ class Search {
   Expander& ex_;
   const KeyTable* keys_;
   const size_t n_;
+  // Steps left before the clock is read, and where that count started.
   uint32_t countdown_ = kTimeCheckInterval;
+  uint32_t countdown_from_ = kTimeCheckInterval;
   unsigned long long pushes_ = 0;
   const std::vector<uint32_t>* seeds_ = nullptr;
   uint32_t seeds_left_ = 0;
