@@ -1201,39 +1201,24 @@ class Search {
     }
   }
 
-  void walk_step(const WalkEntry& e) {
-    const TableReader& lex = *ex_.lex;
-    const float limit = speller->current_limit;
-    const uint32_t kind = e.code & 7;
-    const uint32_t j = e.code >> kKindBits;
-    if (kind >= kRunOnInput) {
-      const SymbolId on = kind == kRunOnInput     ? sc_.lexicon_input[j - 1]
-                          : kind == kRunOnUnknown ? ex_.lex_unknown
-                                                  : ex_.lex_identity;
-      for (TableIndex r = e.at; lex.input(r) == on; ++r) {
-        const float w = e.weight + lex.weight(r);
-        if (w <= limit) {
-          enqueue(
-              WalkEntry{lex.target(r), j << kKindBits | kAtState, w, e.origin});
-        }
-      }
+  // One configuration of the queue. Inlined into walk_queue with the run it
+  // may follow: the steps are many and short, and a call costs as much as
+  // the step's own work.
+  VELK_SEARCH_INLINE void walk_step(const WalkEntry& e) {
+    if ((e.code & 7) >= kRunOnInput) {
+      walk_run(e);
       return;
     }
-    if (!(e.weight <= limit)) return;
+    const TableReader& lex = *ex_.lex;
+    if (!(e.weight <= speller->current_limit)) return;
+    const uint32_t kind = e.code & 7;
+    const uint32_t j = e.code >> kKindBits;
     if (kind == kAtState && lex.first_epsilon_or_flag(e.at) != kNoRun) {
       spawn(e);
       return;
     }
     if (j == n_) {
-      const WalkOrigin& o = sc_.walk_origins[e.origin];
-      const TableReader& mut = *ex_.mut;
-      if (mut.is_final(o.mutator) && lex.is_final(e.at)) {
-        const float w =
-            (e.weight + lex.final_weight(e.at)) + mut.final_weight(o.mutator);
-        if (w <= limit) {
-          record_correction(text_of(o.prefix, o.extra, o.start), w);
-        }
-      }
+      walk_end(e);
       return;
     }
     const float w1 =
@@ -1251,15 +1236,53 @@ class Search {
     }
   }
 
+  // A configuration about to follow a lexicon run: each transition under
+  // the limit is queued at its target.
+  VELK_SEARCH_INLINE void walk_run(const WalkEntry& e) {
+    const TableReader& lex = *ex_.lex;
+    const float limit = speller->current_limit;
+    const uint32_t kind = e.code & 7;
+    const uint32_t j = e.code >> kKindBits;
+    const SymbolId on = kind == kRunOnInput     ? sc_.lexicon_input[j - 1]
+                        : kind == kRunOnUnknown ? ex_.lex_unknown
+                                                : ex_.lex_identity;
+    // `on` is never NO_SYMBOL (the step that queued the run found it), so
+    // a record whose input matches lies in the table.
+    for (TableIndex r = e.at; lex.input(r) == on; ++r) {
+      const float w = e.weight + lex.weight_in_table(r);
+      if (w <= limit) {
+        enqueue(WalkEntry{lex.target_in_table(r), j << kKindBits | kAtState, w,
+                          e.origin});
+      }
+    }
+  }
+
+  // A configuration at the end of the word: a result when both states are
+  // final.
+  void walk_end(const WalkEntry& e) {
+    const TableReader& lex = *ex_.lex;
+    const float limit = speller->current_limit;
+    const WalkOrigin& o = sc_.walk_origins[e.origin];
+    const TableReader& mut = *ex_.mut;
+    if (mut.is_final(o.mutator) && lex.is_final(e.at)) {
+      const float w =
+          (e.weight + lex.final_weight(e.at)) + mut.final_weight(o.mutator);
+      if (w <= limit) {
+        record_correction(text_of(o.prefix, o.extra, o.start), w);
+      }
+    }
+  }
+
   // The lexicon run at record r from the configuration e: a state whose
   // transitions are in the transition table has just had its first record
   // read, so its run is followed at once; an index state's run lies
   // elsewhere and is queued.
-  void follow(const WalkEntry& e, TableIndex r, uint32_t kind, float w1) {
+  VELK_SEARCH_INLINE void follow(const WalkEntry& e, TableIndex r,
+                                 uint32_t kind, float w1) {
     const WalkEntry next{r, ((e.code >> kKindBits) + 1) << kKindBits | kind, w1,
                          e.origin};
     if (e.at + 1 >= kTransitionBase) {
-      walk_step(next);
+      walk_run(next);
     } else {
       enqueue(next);
     }
