@@ -177,9 +177,25 @@ class StateSummaries {
   // Whether a state reached through `label` can take input symbol t
   // (lexicon number, below the symbol count) next, or be final when `end`.
   static bool may_go_on(const Label& label, SymbolId t, bool end) {
-    if (label.flags & kEpsilons) return true;
-    if (end) return (label.flags & kFinal) != 0;
-    return (label.mask >> (t & 63)) & 1;
+    return passes(label, next_step(t, end));
+  }
+  // The question may_go_on asks, worked out once for every label of a
+  // state: a label passes when `always` is set, when it has one of
+  // `flags`, or when its mask has one of the bits of `mask`.
+  struct NextStep {
+    bool always;
+    uint8_t flags;
+    uint64_t mask;
+  };
+  static NextStep next_step(SymbolId t, bool end) {
+    if (end) return NextStep{false, uint8_t(kEpsilons | kFinal), 0};
+    return NextStep{false, kEpsilons, uint64_t(1) << (t & 63)};
+  }
+  static NextStep any_step() { return NextStep{true, 0, 0}; }
+  static NextStep no_step() { return NextStep{false, 0, 0}; }
+  static bool passes(const Label& label, const NextStep& next) {
+    return next.always || (label.flags & next.flags) != 0 ||
+           (label.mask & next.mask) != 0;
   }
 
  private:

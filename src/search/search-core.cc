@@ -359,13 +359,15 @@ class Expander {
         mutator_transition(f, records[k], next_input, echo, echoed, emit,
                            k < g.deletions ? own : kAnyLabels);
       }
+      // Edits into a copy state whose lexicon states cannot take the next
+      // step are dropped unread.
+      const StateSummaries::NextStep walk_next =
+          emit.copy_walk_next(next_input);
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
         uint32_t copies, others, end;
         runs->label_ranges(g, label.label, &copies, &others, &end);
-        // Edits into a copy state whose lexicon states cannot take the next
-        // step are dropped unread.
-        if (copies != others && !emit.copy_walk_goes_on(label, next_input)) {
+        if (copies != others && !StateSummaries::passes(label, walk_next)) {
           copies = others;
         }
         if (copies == end) continue;
@@ -829,23 +831,22 @@ class Search {
                     TableIndex m) {
       search->start_walk(ref, y, m, l, input_index, w, flags, false);
     }
-    bool copy_walk_goes_on(const StateSummaries::Label& label,
-                           uint32_t input_index) const {
-      return search->walk_goes_on(label, input_index);
+    StateSummaries::NextStep copy_walk_next(uint32_t input_index) const {
+      return search->walk_next(input_index);
     }
   };
 
-  // Whether a copy walk from a state reached through `label`, at
-  // input_index, can take its first step.
-  bool walk_goes_on(const StateSummaries::Label& label,
-                    uint32_t input_index) const {
+  // What a state reached through a label must be able to do for a copy
+  // walk from it, at input_index, to take its first step (the same for
+  // every label of the state expanded).
+  StateSummaries::NextStep walk_next(uint32_t input_index) const {
     // Only a correction walks: any other search keeps every child.
-    if constexpr (T != Task::kCorrect) return true;
-    if (input_index == n_) return StateSummaries::may_go_on(label, 0, true);
+    if constexpr (T != Task::kCorrect) return StateSummaries::any_step();
+    if (input_index == n_) return StateSummaries::next_step(0, true);
     const SymbolId t = sc_.lexicon_input[input_index];
-    if (t == NO_SYMBOL) return false;
-    if (t >= ex_.lex_symbols) return true;
-    return StateSummaries::may_go_on(label, t, false);
+    if (t == NO_SYMBOL) return StateSummaries::no_step();
+    if (t >= ex_.lex_symbols) return StateSummaries::any_step();
+    return StateSummaries::next_step(t, false);
   }
 
   // Whether a child of `ref` in error-model state m at `input_index`, with
@@ -1921,8 +1922,8 @@ struct NodeStep {
   // The one-step operations push every child as a node.
   bool copy_walks(TableIndex, uint32_t) { return false; }
   void copy_child(TableIndex, uint32_t, float, SymbolId, TableIndex) {}
-  bool copy_walk_goes_on(const StateSummaries::Label&, uint32_t) const {
-    return true;
+  StateSummaries::NextStep copy_walk_next(uint32_t) const {
+    return StateSummaries::any_step();
   }
 
   void operator()(const Child& c) {
