@@ -175,7 +175,7 @@ class Expander {
     TableIndex r = lex->first_epsilon_or_flag(f.lexicon);
     if (r == kNoRun) return;
     for (; lex->is_epsilon_or_flag(r); ++r) {
-      const float w = f.weight + lex->weight(r);
+      const float w = f.weight + lex->weight_in_table(r);
       if (!under(w)) continue;
       const SymbolId in = lex->input(r);
       if (in == 0) {
@@ -183,8 +183,8 @@ class Expander {
         if (collect == Collect::kOutputSide || collect == Collect::kRawOutput) {
           collected = lex->output(r);
         }
-        emit(Child{f.mutator, lex->target(r), f.input_index, w, collected,
-                   nullptr});
+        emit(Child{f.mutator, lex->target_in_table(r), f.input_index, w,
+                   collected, nullptr});
         continue;
       }
       // A flag: evaluated on a copy, so that the next flag of this state
@@ -193,7 +193,8 @@ class Expander {
         std::memcpy(flag_work, f.flags, flag_width * sizeof(short));
       }
       if (flag_compatible(lex->operation(in), flag_work, flag_width)) {
-        emit(Child{f.mutator, lex->target(r), f.input_index, w, 0, flag_work});
+        emit(Child{f.mutator, lex->target_in_table(r), f.input_index, w, 0,
+                   flag_work});
       }
     }
   }
@@ -201,12 +202,16 @@ class Expander {
   // The lexicon's transitions of the run at r (on symbol `on`), fed symbol
   // `fed` by an error-model step to `mutator` (or by the input directly):
   // children at input index `next_input`, weight w1 plus each transition's.
+  // `on` is never NO_SYMBOL, so the records of the run lie in the table
+  // (and so do those of every run below: the runs of the searches are on
+  // symbols that first_on found, and a run of the epsilon and flag
+  // transitions ends at the first record that is neither).
   template <class Emit>
   void lexicon_run(const From& f, TableIndex r, SymbolId on, SymbolId fed,
                    TableIndex mutator, uint32_t next_input, float w1,
                    Emit& emit, uint64_t labels = kAnyLabels) const {
     for (; lex->input(r) == on; ++r) {
-      const float w = w1 + lex->weight(r);
+      const float w = w1 + lex->weight_in_table(r);
       if (!under(w)) continue;
       SymbolId collected = 0;
       switch (collect) {
@@ -225,8 +230,8 @@ class Expander {
           collected = lex->output(r);
           break;
       }
-      emit(Child{mutator, lex->target(r), next_input, w, collected, nullptr,
-                 labels});
+      emit(Child{mutator, lex->target_in_table(r), next_input, w, collected,
+                 nullptr, labels});
     }
   }
 
@@ -327,16 +332,16 @@ class Expander {
                           bool echo, SymbolId echoed, Emit& emit,
                           uint64_t labels = kAnyLabels) const {
     const SymbolId o = mut->output(r);
-    const float w1 = f.weight + mut->weight(r);
+    const float w1 = f.weight + mut->weight_in_table(r);
     if (o == 0) {
       if (under(w1)) {
-        emit(Child{mut->target(r), f.lexicon, next_input, w1, 0, nullptr,
-                   labels});
+        emit(Child{mut->target_in_table(r), f.lexicon, next_input, w1, 0,
+                   nullptr, labels});
       }
       return;
     }
     const SymbolId y = echo && o == mut_identity ? echoed : translate(o);
-    feed(f, y, mut->target(r), next_input, w1, emit);
+    feed(f, y, mut->target_in_table(r), next_input, w1, emit);
   }
 
   template <class Emit>
@@ -411,8 +416,8 @@ class Expander {
     const uint32_t* all = runs->records();
     for (uint32_t k = from; k < to; ++k) {
       const TableIndex r = all[k];
-      const TableIndex m = mut->target(r);
-      const float w1 = f.weight + mut->weight(r);
+      const TableIndex m = mut->target_in_table(r);
+      const float w1 = f.weight + mut->weight_in_table(r);
       if (k >= others || !emit.copy_walks(m, next_input)) {
         lexicon_run(f, rl, y, y, m, next_input, w1, emit, labels);
         continue;
@@ -420,8 +425,9 @@ class Expander {
       // Straight into a copy walk: the correction's common case of an edit
       // that uses up the error model's last one.
       for (TableIndex q = rl; lex->input(q) == y; ++q) {
-        const float w = w1 + lex->weight(q);
-        if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
+        const float w = w1 + lex->weight_in_table(q);
+        if (under(w))
+          emit.copy_child(lex->target_in_table(q), next_input, w, y, m);
       }
     }
   }
@@ -1953,6 +1959,7 @@ void step_lexicon_consume(Speller& s) {
 void step_queue_lexicon_arcs(Speller& s, SymbolId input_symbol,
                              unsigned int mutator_state, float mutator_weight,
                              int input_increment) {
+  if (input_symbol == NO_SYMBOL) return;  // no transition carries it
   NodeStep step(s);
   const TableIndex r = step.ex.lex->run_start(step.from.lexicon, input_symbol);
   step.ex.lexicon_run(step.from, r, input_symbol, input_symbol, mutator_state,
@@ -1973,7 +1980,7 @@ void step_consume_input(Speller& s) {
 }
 
 void step_queue_mutator_arcs(Speller& s, SymbolId input_symbol) {
-  if (s.mutator == nullptr) return;
+  if (s.mutator == nullptr || input_symbol == NO_SYMBOL) return;
   NodeStep step(s);
   if (input_symbol == step.ex.mut_identity &&
       step.from.input_index >= s.input.size()) {
