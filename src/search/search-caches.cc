@@ -103,15 +103,12 @@ void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols) {
   symbols_ = lexicon_symbols;
 }
 
-const RunGroups* RunIndex::groups(const TableReader& mutator,
-                                  const SymbolNumberVector& translator,
-                                  SymbolId mutator_identity,
-                                  CopyStates* copy_states, TableIndex r0,
-                                  SymbolId read) {
-  if (r0 >= slot_.size()) return nullptr;
+const RunGroups* RunIndex::build(const TableReader& mutator,
+                                 const SymbolNumberVector& translator,
+                                 SymbolId mutator_identity,
+                                 CopyStates* copy_states, TableIndex r0,
+                                 SymbolId read) {
   uint32_t& slot = slot_[r0];
-  if (slot == kUngrouped) return nullptr;
-  if (slot != kNotBuilt) return &groups_[slot - 1];
   slot = kUngrouped;
   if (symbols_ < 2 || symbols_ > kMaxGroupedSymbols) return nullptr;
   TableIndex end = r0;
@@ -195,15 +192,6 @@ void StateSummaries::Generation::clear() {
   used = 0;
 }
 
-StateSummaries::Slot* StateSummaries::Generation::probe(TableIndex p) {
-  const size_t mask = slots.size() - 1;
-  size_t at = (size_t(p) * 0x9E3779B1u) & mask;
-  while (slots[at].state != NO_POSITION && slots[at].state != p) {
-    at = (at + 1) & mask;
-  }
-  return &slots[at];
-}
-
 // Splits a generation's half of the bound between its slots (at most a
 // quarter: the default English speller's states have some five labels each,
 // and the slots are at most three quarters used) and its labels, with room
@@ -218,8 +206,8 @@ void StateSummaries::allocate(Generation* g) const {
   g->allocate(slot_count, label_room);
 }
 
-const StateSummaries::Label* StateSummaries::find(TableIndex p,
-                                                  uint32_t* count) {
+const StateSummaries::Label* StateSummaries::find_or_add(TableIndex p,
+                                                         uint32_t* count) {
   // The old generation is allocated when the young one first turns old,
   // so that a process that corrects a few words never holds it.
   if (young_.slots.empty()) allocate(&young_);
