@@ -1191,8 +1191,21 @@ class Search {
     ++pushes_;
   }
 
-  // Reads queued configurations until at most `keep` are left.
-  void walk_queue(size_t keep) {
+  // Reads queued configurations until at most `keep` are left. Inline for
+  // the common call that finds no more than `keep` (the node loop calls it
+  // after every node, and most nodes start no walk): the loop is large
+  // and its frame costs more than the test.
+  VELK_SEARCH_INLINE void walk_queue(size_t keep) {
+    std::vector<WalkEntry>& queue = sc_.walk;
+    if (queue.size() - sc_.walk_head > keep && !halted) {
+      read_walk_queue(keep);
+    } else if (sc_.walk_head == queue.size()) {
+      queue.clear();
+      sc_.walk_head = 0;
+    }
+  }
+
+  __attribute__((noinline)) void read_walk_queue(size_t keep) {
     std::vector<WalkEntry>& queue = sc_.walk;
     while (queue.size() - sc_.walk_head > keep && !halted) {
       const WalkEntry e = queue[sc_.walk_head++];
