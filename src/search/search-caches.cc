@@ -253,8 +253,13 @@ void StateSummaries::build(TableIndex p, Slot* slot) {
     const SymbolId only = lex.only_label(p);
     if (only > 0 && only < symbols_) add_label(only);
   } else {
+    const char* slots = lex.index_records(p + 1, symbols_);
     for (SymbolId y = 1; y < symbols_; ++y) {
-      if (lex.index_input(p + 1 + y) == y) add_label(y);
+      const SymbolId in = slots != nullptr
+                              ? velk_deref<unsigned short>(
+                                    slots + size_t(y) * INDEX_RECORD_SIZE)
+                              : lex.index_input(p + 1 + y);
+      if (in == y) add_label(y);
     }
   }
   slot->count = uint32_t(labels.size() - slot->first);
@@ -274,6 +279,17 @@ uint64_t label_mask(const TableReader& lex, TableIndex q, SymbolId symbols) {
   if (q + 1 >= kTransitionBase) {
     const SymbolId only = lex.only_label(q);
     if (only != NO_SYMBOL) set(only);
+    return mask;
+  }
+  // The records q + 1 .. q + symbols - 1 at once: one bound test, and no
+  // branch per symbol.
+  const char* slots = lex.index_records(q + 1, symbols);
+  if (slots != nullptr) {
+    for (SymbolId z = 1; z < symbols; ++z) {
+      const SymbolId in =
+          velk_deref<unsigned short>(slots + size_t(z) * INDEX_RECORD_SIZE);
+      mask |= uint64_t(in == z) << (z & 63);
+    }
     return mask;
   }
   for (SymbolId z = 1; z < symbols; ++z) {
