@@ -148,6 +148,7 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
   // Per label: first the transitions into a copy state, then the others.
   uint16_t offset = 0;
   label_offsets_.push_back(0);
+  g.only_copies = true;
   for (SymbolId y = 1; y < symbols_; ++y) {
     for (int copies = 1; copies >= 0; --copies) {
       for (uint32_t r : by_label[y]) {
@@ -156,6 +157,7 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
         if (into_copy == bool(copies)) {
           records_.push_back(r);
           ++offset;
+          if (!into_copy) g.only_copies = false;
         }
       }
       label_offsets_.push_back(offset);

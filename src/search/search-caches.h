@@ -78,6 +78,10 @@ struct RunGroups {
   uint16_t deletions = 0;     // transitions writing epsilon, first
   uint16_t direct = 0;        // then those fed one by one (see RunIndex)
   uint32_t labels_begin = 0;  // into RunIndex::label_offsets_
+  // Every transition fed by label goes into a copy state (the last edit
+  // of an edit model): a label whose states cannot take a copy walk's
+  // first step has nothing to expand.
+  bool only_copies = false;
 };
 
 // Lazily built groups of the error model's large runs, by first record.

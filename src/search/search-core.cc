@@ -370,6 +370,9 @@ class Expander {
           emit.copy_walk_next(next_input);
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
+        if (g.only_copies && !StateSummaries::passes(label, walk_next)) {
+          continue;
+        }
         uint32_t copies, others, end;
         runs->label_ranges(g, label.label, &copies, &others, &end);
         if (copies != others && !StateSummaries::passes(label, walk_next)) {
