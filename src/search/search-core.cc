@@ -687,7 +687,7 @@ class Search {
       halted = true;
       return kNoParent;
     }
-    ++pushes_;
+    count_push();
     sc_.records.push_back(r);
     if (ex_.flag_width > 0) sc_.record_flags.push_back(flags);
     if constexpr (T == Task::kFill) {
@@ -724,17 +724,29 @@ class Search {
 
   // Called once per step. The steps are counted down in countdown_ and
   // added to Speller::expansions only when the clock is read and when the
-  // search ends, so that the common step costs one decrement and two tests.
+  // search ends, so that the common step costs one decrement and one test.
   VELK_SEARCH_INLINE bool step_budget_spent() {
-    if (--countdown_ != 0 && pushes_ < kTimeCheckPushes) return false;
+    if (--countdown_ != 0) return false;
     return read_clock();
   }
 
+  // Called once per path or walk configuration created: after
+  // kTimeCheckPushes of them the next step reads the clock.
+  VELK_SEARCH_INLINE void count_push() {
+    if (--pushes_left_ == 0) pushes_spent();
+  }
+
+  void pushes_spent() {
+    if (timed) speller->expansions += countdown_from_ - countdown_;
+    countdown_ = 1;
+    countdown_from_ = 1;
+  }
+
   bool read_clock() {
+    pushes_left_ = kTimeCheckPushes;
     if (!timed) {
       countdown_ = kTimeCheckInterval;
       countdown_from_ = countdown_;
-      pushes_ = 0;
       return false;
     }
     Speller& s = *speller;
@@ -745,7 +757,6 @@ class Search {
       halted = true;
       return true;
     }
-    pushes_ = 0;
     const double elapsed =
         double(static_cast<unsigned long long>(clock() - s.started_at)) /
         double(CLOCKS_PER_SEC);
@@ -1191,7 +1202,7 @@ class Search {
       ex_.lex->prefetch(e.at, j < n_ ? sc_.lexicon_input[j] : 0, j == n_);
     }
     sc_.walk.push_back(e);
-    ++pushes_;
+    count_push();
   }
 
   // Reads queued configurations until at most `keep` are left. Inline for
@@ -1345,7 +1356,9 @@ class Search {
   // Steps left before the clock is read, and where that count started.
   uint32_t countdown_ = kTimeCheckInterval;
   uint32_t countdown_from_ = kTimeCheckInterval;
-  unsigned long long pushes_ = 0;
+  // Paths and walk configurations still to be created before the clock is
+  // read (counted down past 0 when a step creates more).
+  unsigned long long pushes_left_ = kTimeCheckPushes;
   const std::vector<uint32_t>* seeds_ = nullptr;
   uint32_t seeds_left_ = 0;
   uint32_t copy_left_ = 0;
