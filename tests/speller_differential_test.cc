@@ -42,6 +42,12 @@ typedef std::vector<std::pair<std::string, float>> Results;
 typedef std::map<std::string, float> BestWeights;
 
 const std::vector<std::string> kLetters = {"a", "b", "c"};
+// Enough letters that an edit state's run on one letter (its copy, its
+// deletion and its substitutions) and its run of insertions are as long as
+// the runs the correction regroups by the labels they write; "d" stays a
+// character that neither transducer knows.
+const std::vector<std::string> kManyLetters = {"a", "b", "c", "e", "f",
+                                               "g", "h", "i", "j"};
 const float kWeights[] = {0.0f, 0.25f, 0.5f, 1.0f, 1.5f};
 const float kTolerance = 1e-4f;
 
@@ -102,21 +108,26 @@ Automaton random_error_model(std::mt19937& rng) {
 
 // A word list over the letters (which may hold the empty word) with
 // random weights.
-Automaton random_word_list(std::mt19937& rng) {
+Automaton random_word_list(std::mt19937& rng,
+                           const std::vector<std::string>& letters = kLetters) {
   velk_test::WeightedWords words;
   int count = 4 + pick(rng, 12);
   for (int k = 0; k < count; ++k) {
     std::string w;
     int length = pick(rng, 5);
-    for (int i = 0; i < length; ++i) w += kLetters[pick(rng, 3)];
+    for (int i = 0; i < length; ++i) {
+      w += letters[pick(rng, int(letters.size()))];
+    }
     words.emplace_back(w, weight(rng));
   }
   return velk_test::word_list_lexicon(words);
 }
 
 // An edit-distance model (at most one or two edits) whose edit arcs are
-// each present by chance and weigh 0.25 or more.
-Automaton random_edit_model(std::mt19937& rng) {
+// each present by chance (`percent`) and weigh 0.25 or more.
+Automaton random_edit_model(std::mt19937& rng,
+                            const std::vector<std::string>& letters = kLetters,
+                            int percent = 70) {
   Automaton a;
   int edits = 1 + pick(rng, 2);
   for (int e = 0; e <= edits; ++e) {
@@ -124,14 +135,18 @@ Automaton random_edit_model(std::mt19937& rng) {
   }
   for (int e = 0; e <= edits; ++e) {
     uint32_t here = uint32_t(e);
-    for (const std::string& x : kLetters) {
+    for (const std::string& x : letters) {
       a.add_arc(here, x, x, here, 0.0f);
       if (e == edits) continue;
       uint32_t there = here + 1;
-      if (chance(rng, 70)) a.add_arc(here, x, "", there, weight(rng) + 0.25f);
-      if (chance(rng, 70)) a.add_arc(here, "", x, there, weight(rng) + 0.25f);
-      for (const std::string& y : kLetters) {
-        if (y != x && chance(rng, 70)) {
+      if (chance(rng, percent)) {
+        a.add_arc(here, x, "", there, weight(rng) + 0.25f);
+      }
+      if (chance(rng, percent)) {
+        a.add_arc(here, "", x, there, weight(rng) + 0.25f);
+      }
+      for (const std::string& y : letters) {
+        if (y != x && chance(rng, percent)) {
           a.add_arc(here, x, y, there, weight(rng) + 0.25f);
         }
       }
@@ -276,12 +291,14 @@ std::string join(const std::vector<std::string>& chars) {
   return s;
 }
 
-std::vector<std::string> random_word(std::mt19937& rng) {
+std::vector<std::string> random_word(
+    std::mt19937& rng, const std::vector<std::string>& letters = kLetters) {
   std::vector<std::string> word;
   int length = pick(rng, 5);
   for (int i = 0; i < length; ++i) {
     // Now and then a character that neither transducer knows.
-    word.push_back(chance(rng, 5) ? "d" : kLetters[pick(rng, 3)]);
+    word.push_back(chance(rng, 5) ? "d"
+                                  : letters[pick(rng, int(letters.size()))]);
   }
   return word;
 }
@@ -322,6 +339,36 @@ TEST(SpellerDifferential, CorrectMatchesTheBruteForceReference) {
       BestWeights all = reference_suggestions(err, lex, word);
       std::shuffle(limits.begin(), limits.end(), rng);
       for (const Limits& l : limits) {
+        Results expected = apply_limits(all, l.nbest, l.max_weight, l.beam);
+        Results actual =
+            sorted(f.correct(join(word), l.nbest, l.max_weight, l.beam));
+        ASSERT_TRUE(same_results(expected, actual))
+            << "seed " << seed << " word \"" << join(word) << "\" nbest "
+            << l.nbest << " max " << l.max_weight << " beam " << l.beam;
+      }
+    }
+  }
+}
+
+// The same over many letters: an edit state then expands its long runs
+// from the labels of the lexicon state, skipping the labels whose states
+// cannot go on with the word and the edits into a copy state whose walk
+// cannot take its first step.
+TEST(SpellerDifferential, GroupedRunsMatchTheBruteForceReference) {
+  std::vector<Limits> limits = every_limit_combination();
+  const int kGroupedPairs = 150;
+  const size_t kLimitsPerWord = 12;
+  for (int seed = 1; seed <= kGroupedPairs; ++seed) {
+    std::mt19937 rng(seed);
+    const Automaton lex = random_word_list(rng, kManyLetters);
+    const Automaton err = random_edit_model(rng, kManyLetters, 90);
+    SpellerFixture f(&err, lex);
+    for (int w = 0; w < kWordsPerPair; ++w) {
+      std::vector<std::string> word = random_word(rng, kManyLetters);
+      BestWeights all = reference_suggestions(err, lex, word);
+      std::shuffle(limits.begin(), limits.end(), rng);
+      for (size_t k = 0; k < kLimitsPerWord; ++k) {
+        const Limits& l = limits[k];
         Results expected = apply_limits(all, l.nbest, l.max_weight, l.beam);
         Results actual =
             sorted(f.correct(join(word), l.nbest, l.max_weight, l.beam));

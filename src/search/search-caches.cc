@@ -103,15 +103,12 @@ void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols) {
   symbols_ = lexicon_symbols;
 }
 
-const RunGroups* RunIndex::groups(const TableReader& mutator,
-                                  const SymbolNumberVector& translator,
-                                  SymbolId mutator_identity,
-                                  CopyStates* copy_states, TableIndex r0,
-                                  SymbolId read) {
-  if (r0 >= slot_.size()) return nullptr;
+const RunGroups* RunIndex::build(const TableReader& mutator,
+                                 const SymbolNumberVector& translator,
+                                 SymbolId mutator_identity,
+                                 CopyStates* copy_states, TableIndex r0,
+                                 SymbolId read) {
   uint32_t& slot = slot_[r0];
-  if (slot == kUngrouped) return nullptr;
-  if (slot != kNotBuilt) return &groups_[slot - 1];
   slot = kUngrouped;
   if (symbols_ < 2 || symbols_ > kMaxGroupedSymbols) return nullptr;
   TableIndex end = r0;
@@ -151,6 +148,7 @@ const RunGroups* RunIndex::groups(const TableReader& mutator,
   // Per label: first the transitions into a copy state, then the others.
   uint16_t offset = 0;
   label_offsets_.push_back(0);
+  g.only_copies = true;
   for (SymbolId y = 1; y < symbols_; ++y) {
     for (int copies = 1; copies >= 0; --copies) {
       for (uint32_t r : by_label[y]) {
@@ -159,6 +157,7 @@ const RunGroups* RunIndex::groups(const TableReader& mutator,
         if (into_copy == bool(copies)) {
           records_.push_back(r);
           ++offset;
+          if (!into_copy) g.only_copies = false;
         }
       }
       label_offsets_.push_back(offset);
@@ -195,15 +194,6 @@ void StateSummaries::Generation::clear() {
   used = 0;
 }
 
-StateSummaries::Slot* StateSummaries::Generation::probe(TableIndex p) {
-  const size_t mask = slots.size() - 1;
-  size_t at = (size_t(p) * 0x9E3779B1u) & mask;
-  while (slots[at].state != NO_POSITION && slots[at].state != p) {
-    at = (at + 1) & mask;
-  }
-  return &slots[at];
-}
-
 // Splits a generation's half of the bound between its slots (at most a
 // quarter: the default English speller's states have some five labels each,
 // and the slots are at most three quarters used) and its labels, with room
@@ -218,8 +208,8 @@ void StateSummaries::allocate(Generation* g) const {
   g->allocate(slot_count, label_room);
 }
 
-const StateSummaries::Label* StateSummaries::find(TableIndex p,
-                                                  uint32_t* count) {
+const StateSummaries::Label* StateSummaries::find_or_add(TableIndex p,
+                                                         uint32_t* count) {
   // The old generation is allocated when the young one first turns old,
   // so that a process that corrects a few words never holds it.
   if (young_.slots.empty()) allocate(&young_);
@@ -265,8 +255,13 @@ void StateSummaries::build(TableIndex p, Slot* slot) {
     const SymbolId only = lex.only_label(p);
     if (only > 0 && only < symbols_) add_label(only);
   } else {
+    const char* slots = lex.index_records(p + 1, symbols_);
     for (SymbolId y = 1; y < symbols_; ++y) {
-      if (lex.index_input(p + 1 + y) == y) add_label(y);
+      const SymbolId in = slots != nullptr
+                              ? velk_deref<unsigned short>(
+                                    slots + size_t(y) * INDEX_RECORD_SIZE)
+                              : lex.index_input(p + 1 + y);
+      if (in == y) add_label(y);
     }
   }
   slot->count = uint32_t(labels.size() - slot->first);
@@ -286,6 +281,17 @@ uint64_t label_mask(const TableReader& lex, TableIndex q, SymbolId symbols) {
   if (q + 1 >= kTransitionBase) {
     const SymbolId only = lex.only_label(q);
     if (only != NO_SYMBOL) set(only);
+    return mask;
+  }
+  // The records q + 1 .. q + symbols - 1 at once: one bound test, and no
+  // branch per symbol.
+  const char* slots = lex.index_records(q + 1, symbols);
+  if (slots != nullptr) {
+    for (SymbolId z = 1; z < symbols; ++z) {
+      const SymbolId in =
+          velk_deref<unsigned short>(slots + size_t(z) * INDEX_RECORD_SIZE);
+      mask |= uint64_t(in == z) << (z & 63);
+    }
     return mask;
   }
   for (SymbolId z = 1; z < symbols; ++z) {

@@ -78,6 +78,10 @@ struct RunGroups {
   uint16_t deletions = 0;     // transitions writing epsilon, first
   uint16_t direct = 0;        // then those fed one by one (see RunIndex)
   uint32_t labels_begin = 0;  // into RunIndex::label_offsets_
+  // Every transition fed by label goes into a copy state (the last edit
+  // of an edit model): a label whose states cannot take a copy walk's
+  // first step has nothing to expand.
+  bool only_copies = false;
 };
 
 // Lazily built groups of the error model's large runs, by first record.
@@ -98,7 +102,15 @@ class RunIndex {
   const RunGroups* groups(const TableReader& mutator,
                           const SymbolNumberVector& translator,
                           SymbolId mutator_identity, CopyStates* copy_states,
-                          TableIndex r0, SymbolId read);
+                          TableIndex r0, SymbolId read) {
+    // Inline for the run already grouped or refused, which is every run
+    // after its first expansion.
+    if (r0 >= slot_.size()) return nullptr;
+    const uint32_t slot = slot_[r0];
+    if (slot == kUngrouped) return nullptr;
+    if (slot != kNotBuilt) return &groups_[slot - 1];
+    return build(mutator, translator, mutator_identity, copy_states, r0, read);
+  }
   const uint32_t* records(const RunGroups& g) const {
     return records_.data() + g.begin;
   }
@@ -126,6 +138,10 @@ class RunIndex {
  private:
   static constexpr uint32_t kNotBuilt = 0;
   static constexpr uint32_t kUngrouped = 0xFFFFFFFFu;
+  const RunGroups* build(const TableReader& mutator,
+                         const SymbolNumberVector& translator,
+                         SymbolId mutator_identity, CopyStates* copy_states,
+                         TableIndex r0, SymbolId read);
   std::vector<uint32_t> slot_;  // per record: group number + 1, or a mark
   std::vector<RunGroups> groups_;
   std::vector<uint32_t> records_;
@@ -172,14 +188,40 @@ class StateSummaries {
              size_t max_bytes = kMaxBytes);
   // The labels of lexicon state p; *count receives their number. Valid
   // until the next call.
-  const Label* find(TableIndex p, uint32_t* count);
+  const Label* find(TableIndex p, uint32_t* count) {
+    // Inline for a state of the young generation, the common case.
+    if (p != NO_POSITION && !young_.slots.empty()) {
+      const Slot* slot = young_.probe(p);
+      if (slot->state == p) {
+        *count = slot->count;
+        return young_.labels.data() + slot->first;
+      }
+    }
+    return find_or_add(p, count);
+  }
   size_t bytes() const { return young_.bytes() + old_.bytes(); }
   // Whether a state reached through `label` can take input symbol t
   // (lexicon number, below the symbol count) next, or be final when `end`.
   static bool may_go_on(const Label& label, SymbolId t, bool end) {
-    if (label.flags & kEpsilons) return true;
-    if (end) return (label.flags & kFinal) != 0;
-    return (label.mask >> (t & 63)) & 1;
+    return passes(label, next_step(t, end));
+  }
+  // The question may_go_on asks, worked out once for every label of a
+  // state: a label passes when `always` is set, when it has one of
+  // `flags`, or when its mask has one of the bits of `mask`.
+  struct NextStep {
+    bool always;
+    uint8_t flags;
+    uint64_t mask;
+  };
+  static NextStep next_step(SymbolId t, bool end) {
+    if (end) return NextStep{false, uint8_t(kEpsilons | kFinal), 0};
+    return NextStep{false, kEpsilons, uint64_t(1) << (t & 63)};
+  }
+  static NextStep any_step() { return NextStep{true, 0, 0}; }
+  static NextStep no_step() { return NextStep{false, 0, 0}; }
+  static bool passes(const Label& label, const NextStep& next) {
+    return next.always || (label.flags & next.flags) != 0 ||
+           (label.mask & next.mask) != 0;
   }
 
  private:
@@ -196,7 +238,14 @@ class StateSummaries {
     void allocate(size_t slot_count, size_t label_room);
     void clear();
     // The slot of p, or the empty slot where p would go.
-    Slot* probe(TableIndex p);
+    Slot* probe(TableIndex p) {
+      const size_t mask = slots.size() - 1;
+      size_t at = (size_t(p) * 0x9E3779B1u) & mask;
+      while (slots[at].state != NO_POSITION && slots[at].state != p) {
+        at = (at + 1) & mask;
+      }
+      return &slots[at];
+    }
     // Whether one more state of up to `labels_at_most` labels fits.
     bool room_for(size_t labels_at_most) const {
       return (used + 1) * 4 <= slots.size() * 3 &&
@@ -207,6 +256,8 @@ class StateSummaries {
              labels.capacity() * sizeof(Label);
     }
   };
+  // find() for a state that is not in the young generation.
+  const Label* find_or_add(TableIndex p, uint32_t* count);
   void allocate(Generation* g) const;
   void build(TableIndex p, Slot* slot);
   void add_state(TableIndex q, Label* label) const;

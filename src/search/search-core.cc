@@ -175,7 +175,7 @@ class Expander {
     TableIndex r = lex->first_epsilon_or_flag(f.lexicon);
     if (r == kNoRun) return;
     for (; lex->is_epsilon_or_flag(r); ++r) {
-      const float w = f.weight + lex->weight(r);
+      const float w = f.weight + lex->weight_in_table(r);
       if (!under(w)) continue;
       const SymbolId in = lex->input(r);
       if (in == 0) {
@@ -183,8 +183,8 @@ class Expander {
         if (collect == Collect::kOutputSide || collect == Collect::kRawOutput) {
           collected = lex->output(r);
         }
-        emit(Child{f.mutator, lex->target(r), f.input_index, w, collected,
-                   nullptr});
+        emit(Child{f.mutator, lex->target_in_table(r), f.input_index, w,
+                   collected, nullptr});
         continue;
       }
       // A flag: evaluated on a copy, so that the next flag of this state
@@ -193,7 +193,8 @@ class Expander {
         std::memcpy(flag_work, f.flags, flag_width * sizeof(short));
       }
       if (flag_compatible(lex->operation(in), flag_work, flag_width)) {
-        emit(Child{f.mutator, lex->target(r), f.input_index, w, 0, flag_work});
+        emit(Child{f.mutator, lex->target_in_table(r), f.input_index, w, 0,
+                   flag_work});
       }
     }
   }
@@ -201,12 +202,16 @@ class Expander {
   // The lexicon's transitions of the run at r (on symbol `on`), fed symbol
   // `fed` by an error-model step to `mutator` (or by the input directly):
   // children at input index `next_input`, weight w1 plus each transition's.
+  // `on` is never NO_SYMBOL, so the records of the run lie in the table
+  // (and so do those of every run below: the runs of the searches are on
+  // symbols that first_on found, and a run of the epsilon and flag
+  // transitions ends at the first record that is neither).
   template <class Emit>
   void lexicon_run(const From& f, TableIndex r, SymbolId on, SymbolId fed,
                    TableIndex mutator, uint32_t next_input, float w1,
                    Emit& emit, uint64_t labels = kAnyLabels) const {
     for (; lex->input(r) == on; ++r) {
-      const float w = w1 + lex->weight(r);
+      const float w = w1 + lex->weight_in_table(r);
       if (!under(w)) continue;
       SymbolId collected = 0;
       switch (collect) {
@@ -225,8 +230,8 @@ class Expander {
           collected = lex->output(r);
           break;
       }
-      emit(Child{mutator, lex->target(r), next_input, w, collected, nullptr,
-                 labels});
+      emit(Child{mutator, lex->target_in_table(r), next_input, w, collected,
+                 nullptr, labels});
     }
   }
 
@@ -327,16 +332,16 @@ class Expander {
                           bool echo, SymbolId echoed, Emit& emit,
                           uint64_t labels = kAnyLabels) const {
     const SymbolId o = mut->output(r);
-    const float w1 = f.weight + mut->weight(r);
+    const float w1 = f.weight + mut->weight_in_table(r);
     if (o == 0) {
       if (under(w1)) {
-        emit(Child{mut->target(r), f.lexicon, next_input, w1, 0, nullptr,
-                   labels});
+        emit(Child{mut->target_in_table(r), f.lexicon, next_input, w1, 0,
+                   nullptr, labels});
       }
       return;
     }
     const SymbolId y = echo && o == mut_identity ? echoed : translate(o);
-    feed(f, y, mut->target(r), next_input, w1, emit);
+    feed(f, y, mut->target_in_table(r), next_input, w1, emit);
   }
 
   template <class Emit>
@@ -359,13 +364,18 @@ class Expander {
         mutator_transition(f, records[k], next_input, echo, echoed, emit,
                            k < g.deletions ? own : kAnyLabels);
       }
+      // Edits into a copy state whose lexicon states cannot take the next
+      // step are dropped unread.
+      const StateSummaries::NextStep walk_next =
+          emit.copy_walk_next(next_input);
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
+        if (g.only_copies && !StateSummaries::passes(label, walk_next)) {
+          continue;
+        }
         uint32_t copies, others, end;
         runs->label_ranges(g, label.label, &copies, &others, &end);
-        // Edits into a copy state whose lexicon states cannot take the next
-        // step are dropped unread.
-        if (copies != others && !emit.copy_walk_goes_on(label, next_input)) {
+        if (copies != others && !StateSummaries::passes(label, walk_next)) {
           copies = others;
         }
         if (copies == end) continue;
@@ -409,8 +419,8 @@ class Expander {
     const uint32_t* all = runs->records();
     for (uint32_t k = from; k < to; ++k) {
       const TableIndex r = all[k];
-      const TableIndex m = mut->target(r);
-      const float w1 = f.weight + mut->weight(r);
+      const TableIndex m = mut->target_in_table(r);
+      const float w1 = f.weight + mut->weight_in_table(r);
       if (k >= others || !emit.copy_walks(m, next_input)) {
         lexicon_run(f, rl, y, y, m, next_input, w1, emit, labels);
         continue;
@@ -418,8 +428,9 @@ class Expander {
       // Straight into a copy walk: the correction's common case of an edit
       // that uses up the error model's last one.
       for (TableIndex q = rl; lex->input(q) == y; ++q) {
-        const float w = w1 + lex->weight(q);
-        if (under(w)) emit.copy_child(lex->target(q), next_input, w, y, m);
+        const float w = w1 + lex->weight_in_table(q);
+        if (under(w))
+          emit.copy_child(lex->target_in_table(q), next_input, w, y, m);
       }
     }
   }
@@ -522,7 +533,10 @@ class Search {
 
   void run() {
     seeds_ = entry != nullptr ? &entry->seeds : nullptr;
-    countdown_ = kTimeCheckInterval;
+    // A budget spent before the search (by the cache fill of the same
+    // correction) stops it at its first step.
+    countdown_ = timed && speller->out_of_time ? 1 : kTimeCheckInterval;
+    countdown_from_ = countdown_;
     sc_.walk.clear();
     sc_.walk_head = 0;
     sc_.walk_origins.clear();
@@ -547,6 +561,7 @@ class Search {
     }
     sc_.walk.clear();
     sc_.walk_head = 0;
+    if (timed) speller->expansions += countdown_from_ - countdown_;
   }
 
  private:
@@ -627,8 +642,8 @@ class Search {
         if (copy_left_ > 0) {
           // The copy seeds come last: by then the other first-step nodes
           // have found the best results and set the limit.
-          for (size_t started = 0; started < kWalkAhead && copy_left_ > 0;
-               ++started) {
+          for (size_t started = 0;
+               started < kWalkAhead && copy_left_ > 0 && !halted; ++started) {
             if (step_budget_spent()) break;
             start_copy_seed(--copy_left_);
           }
@@ -681,7 +696,7 @@ class Search {
       halted = true;
       return kNoParent;
     }
-    ++pushes_;
+    count_push();
     sc_.records.push_back(r);
     if (ex_.flag_width > 0) sc_.record_flags.push_back(flags);
     if constexpr (T == Task::kFill) {
@@ -716,26 +731,49 @@ class Search {
 
   // ---- budget -------------------------------------------------------------
 
-  bool step_budget_spent() {
-    if (!timed) return false;
+  // Called once per step. The steps are counted down in countdown_ and
+  // added to Speller::expansions only when the clock is read and when the
+  // search ends, so that the common step costs one decrement and one test.
+  VELK_SEARCH_INLINE bool step_budget_spent() {
+    if (--countdown_ != 0) return false;
+    return read_clock();
+  }
+
+  // Called once per path or walk configuration created: after
+  // kTimeCheckPushes of them the next step reads the clock.
+  VELK_SEARCH_INLINE void count_push() {
+    if (--pushes_left_ == 0) clock_due();
+  }
+
+  // Makes the next step read the clock.
+  void clock_due() {
+    if (timed) speller->expansions += countdown_from_ - countdown_;
+    countdown_ = 1;
+    countdown_from_ = 1;
+  }
+
+  bool read_clock() {
+    pushes_left_ = kTimeCheckPushes;
+    scans_left_ = kTimeCheckScans;
+    if (!timed) {
+      countdown_ = kTimeCheckInterval;
+      countdown_from_ = countdown_;
+      return false;
+    }
     Speller& s = *speller;
-    ++s.expansions;
+    s.expansions += countdown_from_ - countdown_;
+    countdown_ = kTimeCheckInterval;
+    countdown_from_ = countdown_;
     if (s.out_of_time) {
       halted = true;
       return true;
     }
-    if (--countdown_ == 0 || pushes_ >= kTimeCheckPushes ||
-        scanned_ >= kTimeCheckScans) {
-      countdown_ = kTimeCheckInterval;
-      pushes_ = 0;
-      scanned_ = 0;
-      const double elapsed =
-          double(static_cast<unsigned long long>(clock() - s.started_at)) /
-          double(CLOCKS_PER_SEC);
-      if (elapsed > s.time_budget) {
-        s.out_of_time = true;
-        halted = true;
-      }
+    const double elapsed =
+        double(static_cast<unsigned long long>(clock() - s.started_at)) /
+        double(CLOCKS_PER_SEC);
+    if (elapsed > s.time_budget) {
+      s.out_of_time = true;
+      halted = true;
     }
     return halted;
   }
@@ -824,23 +862,22 @@ class Search {
                     TableIndex m) {
       search->start_walk(ref, y, m, l, input_index, w, flags, false);
     }
-    bool copy_walk_goes_on(const StateSummaries::Label& label,
-                           uint32_t input_index) const {
-      return search->walk_goes_on(label, input_index);
+    StateSummaries::NextStep copy_walk_next(uint32_t input_index) const {
+      return search->walk_next(input_index);
     }
   };
 
-  // Whether a copy walk from a state reached through `label`, at
-  // input_index, can take its first step.
-  bool walk_goes_on(const StateSummaries::Label& label,
-                    uint32_t input_index) const {
+  // What a state reached through a label must be able to do for a copy
+  // walk from it, at input_index, to take its first step (the same for
+  // every label of the state expanded).
+  StateSummaries::NextStep walk_next(uint32_t input_index) const {
     // Only a correction walks: any other search keeps every child.
-    if constexpr (T != Task::kCorrect) return true;
-    if (input_index == n_) return StateSummaries::may_go_on(label, 0, true);
+    if constexpr (T != Task::kCorrect) return StateSummaries::any_step();
+    if (input_index == n_) return StateSummaries::next_step(0, true);
     const SymbolId t = sc_.lexicon_input[input_index];
-    if (t == NO_SYMBOL) return false;
-    if (t >= ex_.lex_symbols) return true;
-    return StateSummaries::may_go_on(label, t, false);
+    if (t == NO_SYMBOL) return StateSummaries::no_step();
+    if (t >= ex_.lex_symbols) return StateSummaries::any_step();
+    return StateSummaries::next_step(t, false);
   }
 
   // Whether a child of `ref` in error-model state m at `input_index`, with
@@ -916,12 +953,12 @@ class Search {
 
   // Whether the step to `c` returns to a configuration of the path since it
   // last consumed input, and what to do then (search-core.h).
-  Revisit revisit(uint32_t parent, const Child& c) const {
+  Revisit revisit(uint32_t parent, const Child& c) {
     bool collected = c.symbol != 0;
     for (uint32_t ref = parent; ref != kNoParent;) {
       const PathRecord& r = record(ref);
       if (r.input_index != c.input_index) break;
-      ++scanned_;
+      if (--scans_left_ == 0) clock_due();
       if (!r.link_only && r.mutator == c.mutator && r.lexicon == c.lexicon &&
           same_flags(ref, parent, c.flags)) {
         if (!collected) return Revisit::kDrop;
@@ -1177,11 +1214,24 @@ class Search {
       ex_.lex->prefetch(e.at, j < n_ ? sc_.lexicon_input[j] : 0, j == n_);
     }
     sc_.walk.push_back(e);
-    ++pushes_;
+    count_push();
   }
 
-  // Reads queued configurations until at most `keep` are left.
-  void walk_queue(size_t keep) {
+  // Reads queued configurations until at most `keep` are left. Inline for
+  // the common call that finds no more than `keep` (the node loop calls it
+  // after every node, and most nodes start no walk): the loop is large
+  // and its frame costs more than the test.
+  VELK_SEARCH_INLINE void walk_queue(size_t keep) {
+    std::vector<WalkEntry>& queue = sc_.walk;
+    if (queue.size() - sc_.walk_head > keep && !halted) {
+      read_walk_queue(keep);
+    } else if (sc_.walk_head == queue.size()) {
+      queue.clear();
+      sc_.walk_head = 0;
+    }
+  }
+
+  __attribute__((noinline)) void read_walk_queue(size_t keep) {
     std::vector<WalkEntry>& queue = sc_.walk;
     while (queue.size() - sc_.walk_head > keep && !halted) {
       const WalkEntry e = queue[sc_.walk_head++];
@@ -1197,39 +1247,24 @@ class Search {
     }
   }
 
-  void walk_step(const WalkEntry& e) {
-    const TableReader& lex = *ex_.lex;
-    const float limit = speller->current_limit;
-    const uint32_t kind = e.code & 7;
-    const uint32_t j = e.code >> kKindBits;
-    if (kind >= kRunOnInput) {
-      const SymbolId on = kind == kRunOnInput     ? sc_.lexicon_input[j - 1]
-                          : kind == kRunOnUnknown ? ex_.lex_unknown
-                                                  : ex_.lex_identity;
-      for (TableIndex r = e.at; lex.input(r) == on; ++r) {
-        const float w = e.weight + lex.weight(r);
-        if (w <= limit) {
-          enqueue(
-              WalkEntry{lex.target(r), j << kKindBits | kAtState, w, e.origin});
-        }
-      }
+  // One configuration of the queue. Inlined into walk_queue with the run it
+  // may follow: the steps are many and short, and a call costs as much as
+  // the step's own work.
+  VELK_SEARCH_INLINE void walk_step(const WalkEntry& e) {
+    if ((e.code & 7) >= kRunOnInput) {
+      walk_run(e);
       return;
     }
-    if (!(e.weight <= limit)) return;
+    const TableReader& lex = *ex_.lex;
+    if (!(e.weight <= speller->current_limit)) return;
+    const uint32_t kind = e.code & 7;
+    const uint32_t j = e.code >> kKindBits;
     if (kind == kAtState && lex.first_epsilon_or_flag(e.at) != kNoRun) {
       spawn(e);
       return;
     }
     if (j == n_) {
-      const WalkOrigin& o = sc_.walk_origins[e.origin];
-      const TableReader& mut = *ex_.mut;
-      if (mut.is_final(o.mutator) && lex.is_final(e.at)) {
-        const float w =
-            (e.weight + lex.final_weight(e.at)) + mut.final_weight(o.mutator);
-        if (w <= limit) {
-          record_correction(text_of(o.prefix, o.extra, o.start), w);
-        }
-      }
+      walk_end(e);
       return;
     }
     const float w1 =
@@ -1247,15 +1282,53 @@ class Search {
     }
   }
 
+  // A configuration about to follow a lexicon run: each transition under
+  // the limit is queued at its target.
+  VELK_SEARCH_INLINE void walk_run(const WalkEntry& e) {
+    const TableReader& lex = *ex_.lex;
+    const float limit = speller->current_limit;
+    const uint32_t kind = e.code & 7;
+    const uint32_t j = e.code >> kKindBits;
+    const SymbolId on = kind == kRunOnInput     ? sc_.lexicon_input[j - 1]
+                        : kind == kRunOnUnknown ? ex_.lex_unknown
+                                                : ex_.lex_identity;
+    // `on` is never NO_SYMBOL (the step that queued the run found it), so
+    // a record whose input matches lies in the table.
+    for (TableIndex r = e.at; lex.input(r) == on; ++r) {
+      const float w = e.weight + lex.weight_in_table(r);
+      if (w <= limit) {
+        enqueue(WalkEntry{lex.target_in_table(r), j << kKindBits | kAtState, w,
+                          e.origin});
+      }
+    }
+  }
+
+  // A configuration at the end of the word: a result when both states are
+  // final.
+  void walk_end(const WalkEntry& e) {
+    const TableReader& lex = *ex_.lex;
+    const float limit = speller->current_limit;
+    const WalkOrigin& o = sc_.walk_origins[e.origin];
+    const TableReader& mut = *ex_.mut;
+    if (mut.is_final(o.mutator) && lex.is_final(e.at)) {
+      const float w =
+          (e.weight + lex.final_weight(e.at)) + mut.final_weight(o.mutator);
+      if (w <= limit) {
+        record_correction(text_of(o.prefix, o.extra, o.start), w);
+      }
+    }
+  }
+
   // The lexicon run at record r from the configuration e: a state whose
   // transitions are in the transition table has just had its first record
   // read, so its run is followed at once; an index state's run lies
   // elsewhere and is queued.
-  void follow(const WalkEntry& e, TableIndex r, uint32_t kind, float w1) {
+  VELK_SEARCH_INLINE void follow(const WalkEntry& e, TableIndex r,
+                                 uint32_t kind, float w1) {
     const WalkEntry next{r, ((e.code >> kKindBits) + 1) << kKindBits | kind, w1,
                          e.origin};
     if (e.at + 1 >= kTransitionBase) {
-      walk_step(next);
+      walk_run(next);
     } else {
       enqueue(next);
     }
@@ -1292,10 +1365,14 @@ class Search {
   Expander& ex_;
   const KeyTable* keys_;
   const size_t n_;
+  // Steps left before the clock is read, and where that count started.
   uint32_t countdown_ = kTimeCheckInterval;
-  unsigned long long pushes_ = 0;
-  // Records read by revisit tests since the clock was last read.
-  mutable unsigned long long scanned_ = 0;
+  uint32_t countdown_from_ = kTimeCheckInterval;
+  // Paths and walk configurations still to be created before the clock is
+  // read (counted down past 0 when a step creates more).
+  unsigned long long pushes_left_ = kTimeCheckPushes;
+  // Records the revisit tests may still read before the clock is read.
+  unsigned long long scans_left_ = kTimeCheckScans;
   const std::vector<uint32_t>* seeds_ = nullptr;
   uint32_t seeds_left_ = 0;
   uint32_t copy_left_ = 0;
@@ -1897,8 +1974,8 @@ struct NodeStep {
   // The one-step operations push every child as a node.
   bool copy_walks(TableIndex, uint32_t) { return false; }
   void copy_child(TableIndex, uint32_t, float, SymbolId, TableIndex) {}
-  bool copy_walk_goes_on(const StateSummaries::Label&, uint32_t) const {
-    return true;
+  StateSummaries::NextStep copy_walk_next(uint32_t) const {
+    return StateSummaries::any_step();
   }
 
   void operator()(const Child& c) {
@@ -1928,6 +2005,7 @@ void step_lexicon_consume(Speller& s) {
 void step_queue_lexicon_arcs(Speller& s, SymbolId input_symbol,
                              unsigned int mutator_state, float mutator_weight,
                              int input_increment) {
+  if (input_symbol == NO_SYMBOL) return;  // no transition carries it
   NodeStep step(s);
   const TableIndex r = step.ex.lex->run_start(step.from.lexicon, input_symbol);
   step.ex.lexicon_run(step.from, r, input_symbol, input_symbol, mutator_state,
@@ -1948,7 +2026,7 @@ void step_consume_input(Speller& s) {
 }
 
 void step_queue_mutator_arcs(Speller& s, SymbolId input_symbol) {
-  if (s.mutator == nullptr) return;
+  if (s.mutator == nullptr || input_symbol == NO_SYMBOL) return;
   NodeStep step(s);
   if (input_symbol == step.ex.mut_identity &&
       step.from.input_index >= s.input.size()) {

@@ -108,6 +108,18 @@ class TableReader {
                              8);
   }
 
+  // target(r) and weight(r) for a record r known to lie in the table (its
+  // input() matched a symbol other than NO_SYMBOL): the inner loops over a
+  // run test the bound once, with the input.
+  TableIndex target_in_table(TableIndex r) const {
+    return velk_deref<unsigned int>(transitions_ +
+                                    size_t(r) * TRANSITION_RECORD_SIZE + 4);
+  }
+  float weight_in_table(TableIndex r) const {
+    return velk_deref<float>(transitions_ + size_t(r) * TRANSITION_RECORD_SIZE +
+                             8);
+  }
+
   bool is_flag(SymbolId s) const {
     return s < operations_.size() && operations_[s].isFlag();
   }
