@@ -33,9 +33,7 @@ typedef std::vector<std::pair<std::pair<std::string, std::string>, float>>
 const char kIdentity[] = "@_IDENTITY_SYMBOL_@";
 
 std::vector<std::string> letters() {
-  std::vector<std::string> out;
-  for (char c = 'a'; c <= 'z'; ++c) out.push_back(std::string(1, c));
-  return out;
+  return velk_test::utf8_characters("abcdefghijklmnopqrstuvwxyz");
 }
 
 // The fixture's words. With the main model (one edit of weight 1) "abcx"
