@@ -324,6 +324,28 @@ std::vector<Limits> every_limit_combination() {
 const int kPairs = 600;
 const int kWordsPerPair = 10;
 
+// f's corrections of `word` under the first `count` of `limits`, shuffled
+// first, against the brute-force reference of the same pair.
+::testing::AssertionResult corrections_match_reference(
+    SpellerFixture& f, const Automaton& err, const Automaton& lex,
+    const std::vector<std::string>& word, std::vector<Limits>& limits,
+    size_t count, std::mt19937& rng) {
+  BestWeights all = reference_suggestions(err, lex, word);
+  std::shuffle(limits.begin(), limits.end(), rng);
+  for (size_t k = 0; k < count && k < limits.size(); ++k) {
+    const Limits& l = limits[k];
+    Results expected = apply_limits(all, l.nbest, l.max_weight, l.beam);
+    Results actual =
+        sorted(f.correct(join(word), l.nbest, l.max_weight, l.beam));
+    ::testing::AssertionResult same = same_results(expected, actual);
+    if (!same) {
+      return same << " word \"" << join(word) << "\" nbest " << l.nbest
+                  << " max " << l.max_weight << " beam " << l.beam;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(SpellerDifferential, CorrectMatchesTheBruteForceReference) {
   std::vector<Limits> limits = every_limit_combination();
   for (int seed = 1; seed <= kPairs; ++seed) {
@@ -336,16 +358,9 @@ TEST(SpellerDifferential, CorrectMatchesTheBruteForceReference) {
     SpellerFixture f(&err, lex);
     for (int w = 0; w < kWordsPerPair; ++w) {
       std::vector<std::string> word = random_word(rng);
-      BestWeights all = reference_suggestions(err, lex, word);
-      std::shuffle(limits.begin(), limits.end(), rng);
-      for (const Limits& l : limits) {
-        Results expected = apply_limits(all, l.nbest, l.max_weight, l.beam);
-        Results actual =
-            sorted(f.correct(join(word), l.nbest, l.max_weight, l.beam));
-        ASSERT_TRUE(same_results(expected, actual))
-            << "seed " << seed << " word \"" << join(word) << "\" nbest "
-            << l.nbest << " max " << l.max_weight << " beam " << l.beam;
-      }
+      ASSERT_TRUE(corrections_match_reference(f, err, lex, word, limits,
+                                              limits.size(), rng))
+          << "seed " << seed;
     }
   }
 }
@@ -365,17 +380,9 @@ TEST(SpellerDifferential, GroupedRunsMatchTheBruteForceReference) {
     SpellerFixture f(&err, lex);
     for (int w = 0; w < kWordsPerPair; ++w) {
       std::vector<std::string> word = random_word(rng, kManyLetters);
-      BestWeights all = reference_suggestions(err, lex, word);
-      std::shuffle(limits.begin(), limits.end(), rng);
-      for (size_t k = 0; k < kLimitsPerWord; ++k) {
-        const Limits& l = limits[k];
-        Results expected = apply_limits(all, l.nbest, l.max_weight, l.beam);
-        Results actual =
-            sorted(f.correct(join(word), l.nbest, l.max_weight, l.beam));
-        ASSERT_TRUE(same_results(expected, actual))
-            << "seed " << seed << " word \"" << join(word) << "\" nbest "
-            << l.nbest << " max " << l.max_weight << " beam " << l.beam;
-      }
+      ASSERT_TRUE(corrections_match_reference(f, err, lex, word, limits,
+                                              kLimitsPerWord, rng))
+          << "seed " << seed;
     }
   }
 }

@@ -96,18 +96,21 @@ std::vector<Suggestion> WordSplitChecker::Splits(const std::string& word) {
 std::vector<Suggestion> WordSplitChecker::Suggest(const std::string& word) {
   std::vector<Suggestion> all = base()->Suggest(word);
   float best = std::numeric_limits<float>::max();
-  // Where a split into two words ranks at the earliest: behind the main
-  // error model's best correction, by weight among the fallback model's.
-  // With nothing suggested at all it is the greatest float, so that splits
-  // rank behind the joins.
-  float split_floor = all.empty() ? best : std::numeric_limits<float>::lowest();
+  float best_main = std::numeric_limits<float>::max();
   bool main_found = false;
   for (const Suggestion& s : all) {
     best = std::min(best, s.weight);
     if (s.by_fallback) continue;
-    split_floor = main_found ? std::min(split_floor, s.weight) : s.weight;
+    best_main = std::min(best_main, s.weight);
     main_found = true;
   }
+  // Where a split into two words ranks at the earliest: behind the main
+  // error model's best correction, by weight among the fallback model's.
+  // With nothing suggested at all it is the greatest float, so that splits
+  // rank behind the joins.
+  const float split_floor = all.empty()  ? best
+                            : main_found ? best_main
+                                         : std::numeric_limits<float>::lowest();
   bool added = false;
   for (Suggestion& split : Splits(word)) {
     if (!all.empty() && split.weight > best + kSplitBeam) continue;

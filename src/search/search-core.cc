@@ -370,14 +370,11 @@ class Expander {
           emit.copy_walk_next(next_input);
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
-        if (g.only_copies && !StateSummaries::passes(label, walk_next)) {
-          continue;
-        }
+        const bool walk_goes_on = StateSummaries::passes(label, walk_next);
+        if (g.only_copies && !walk_goes_on) continue;
         uint32_t copies, others, end;
         runs->label_ranges(g, label.label, &copies, &others, &end);
-        if (copies != others && !StateSummaries::passes(label, walk_next)) {
-          copies = others;
-        }
+        if (copies != others && !walk_goes_on) copies = others;
         if (copies == end) continue;
         label_edits(
             f, label.label, label.run, next_input, copies, others, end, emit,
