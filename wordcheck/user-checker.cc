@@ -18,32 +18,76 @@ struct AsciiWord {
   CasePattern pattern = CasePattern::kLower;
 };
 
+// ScanAscii counts four kinds of byte at once, in four 16-bit fields of
+// one sum: each byte adds its kind's unit from this table.
+constexpr int kCountBits = 16;
+constexpr uint64_t kUpperUnit = 1;
+constexpr uint64_t kLowerUnit = uint64_t(1) << kCountBits;
+constexpr uint64_t kHyphenUnit = uint64_t(1) << (2 * kCountBits);
+constexpr uint64_t kHighUnit = uint64_t(1) << (3 * kCountBits);
+constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
+// Words of more bytes could overflow a field; they take the same count
+// byte by byte.
+constexpr size_t kMaxCountedBytes = kCountMask;
+
+struct ByteKinds {
+  uint64_t unit[256];
+};
+
+constexpr ByteKinds MakeByteKinds() {
+  ByteKinds kinds{};
+  for (int c = 0; c < 256; ++c) {
+    uint64_t unit = 0;
+    if (c >= 'A' && c <= 'Z') unit = kUpperUnit;
+    if (c >= 'a' && c <= 'z') unit = kLowerUnit;
+    if (c == '-') unit = kHyphenUnit;
+    if (c >= 0x80) unit = kHighUnit;
+    kinds.unit[c] = unit;
+  }
+  return kinds;
+}
+
+constexpr ByteKinds kByteKinds = MakeByteKinds();
+
 AsciiWord ScanAscii(const std::string& word) {
-  AsciiWord out;
   size_t upper = 0;
   size_t lower = 0;
-  bool first_cased_is_upper = false;
-  for (const char ch : word) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) {
-      out.ascii = false;
-      return out;
-    }
-    if (c >= 'A' && c <= 'Z') {
-      if (upper + lower == 0) first_cased_is_upper = true;
-      ++upper;
-    } else if (c >= 'a' && c <= 'z') {
-      ++lower;
-    } else if (c == '-') {
-      out.hyphen = true;
+  bool high = false;
+  bool hyphen = false;
+  if (word.size() <= kMaxCountedBytes) {
+    uint64_t sum = 0;
+    for (const char c : word)
+      sum += kByteKinds.unit[static_cast<unsigned char>(c)];
+    upper = sum & kCountMask;
+    lower = (sum >> kCountBits) & kCountMask;
+    hyphen = ((sum >> (2 * kCountBits)) & kCountMask) != 0;
+    high = (sum >> (3 * kCountBits)) != 0;
+  } else {
+    for (const char c : word) {
+      const uint64_t unit = kByteKinds.unit[static_cast<unsigned char>(c)];
+      upper += unit == kUpperUnit;
+      lower += unit == kLowerUnit;
+      hyphen |= unit == kHyphenUnit;
+      high |= unit == kHighUnit;
     }
   }
+  AsciiWord out;
+  if (high) {
+    out.ascii = false;
+    return out;
+  }
+  out.hyphen = hyphen;
   if (upper == 0) {
     out.pattern = CasePattern::kLower;
   } else if (lower == 0 && upper >= 2) {
     out.pattern = CasePattern::kUpper;
-  } else if (upper == 1 && first_cased_is_upper) {
-    out.pattern = CasePattern::kTitle;
+  } else if (upper == 1) {
+    // Title when the one upper-case letter is the first letter.
+    size_t first = 0;
+    while (!IsAsciiLetter(static_cast<unsigned char>(word[first]))) ++first;
+    const unsigned char c = static_cast<unsigned char>(word[first]);
+    out.pattern =
+        c >= 'A' && c <= 'Z' ? CasePattern::kTitle : CasePattern::kMixed;
   } else {
     out.pattern = CasePattern::kMixed;
   }
