@@ -129,8 +129,7 @@ TEST(UserChecker, AsciiShortcutAsksWhatEveryLayerAsks) {
       "\xC3\x84rger", "\xC3\x84RGER", "NA\xC3\x8FVE", "arger\xC3", "abc\x01",
       "abc123", "ABC123", "well-\xC3\xA4rger", long_word,
       std::string(1000, 'X'), "X" + long_word,
-      // More bytes than ScanAscii
-      // counts in one sum.
+      // More bytes than ScanAscii counts in one sum.
       "X" + std::string(70000, 'x'), std::string(70000, 'X'),
       "x" + std::string(70000, '-') + "X"};
   for (const char* locale : {"en-US", "", "de", "tr", "az", "nl", "lt"}) {
