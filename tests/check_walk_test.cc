@@ -115,10 +115,12 @@ Automaton multi_byte_lexicon() {
 // leaves to the walk that adds them: "ab" and "ac" of weights 1 and 2^100,
 // "ad" and "aee" whose heavy weight (3e38) stays below the limit after
 // light ones, "aff" whose weights overflow it, "ag" of a negative weight,
-// "ah" of a weight that is not a number; and a loop of a's after l.
+// "ah" of a weight that is not a number, "annn" whose heavy weights that
+// overflow the limit lie on states of one transition after light steps;
+// and a loop of a's after l.
 Automaton weighted_lexicon() {
   const float kHeavy = 3e38f;
-  return automaton(10,
+  return automaton(12,
                    {{0, "a", "a", 1, 1.0f},
                     {1, "b", "b", 2, 1.0f},
                     {1, "c", "c", 2, 1.2676506e30f},
@@ -129,6 +131,9 @@ Automaton weighted_lexicon() {
                     {4, "f", "f", 2, kHeavy},
                     {1, "g", "g", 2, -1.0f},
                     {1, "h", "h", 2, std::numeric_limits<float>::quiet_NaN()},
+                    {1, "n", "n", 10, 1.0f},
+                    {10, "n", "n", 11, kHeavy},
+                    {11, "n", "n", 2, kHeavy},
                     {0, "l", "l", 9},
                     {9, "a", "a", 9, 1.0f}},
                    {2, 9});
@@ -238,7 +243,7 @@ TEST(CheckWalk, AgreesWithTheGeneralPreparationAndSearch) {
        {{"a#", true}, {"b%", true}, {"ab", false}, {"\xC3\xA4t", true}}},
       {"weights",
        weighted_lexicon,
-       {"a", "b", "c", "d", "e", "f", "g", "h", "l"},
+       {"a", "b", "c", "d", "e", "f", "g", "h", "l", "n"},
        {{"ab", true},
         {"ac", true},
         {"ad", true},
@@ -246,6 +251,8 @@ TEST(CheckWalk, AgreesWithTheGeneralPreparationAndSearch) {
         {"aff", false},
         {"ag", true},
         {"ah", false},
+        {"annn", false},
+        {"ann", false},
         {"l", true},
         {"l" + std::string(1000, 'a'), true},
         {"l" + std::string(1000, 'a') + "b", false}}},

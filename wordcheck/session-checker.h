@@ -29,7 +29,8 @@ class SessionChecker : public WordChecker {
   void Accept(const std::string& word) { accepted_.insert(word); }
 
   bool Spell(const std::string& word) override {
-    return accepted_.count(word) > 0 || base_->Spell(word);
+    return (!accepted_.empty() && accepted_.count(word) > 0) ||
+           base_->Spell(word);
   }
   // The speller's suggestions and the accepted words near `word`, each of
   // those weighing its edit distance, lightest first.

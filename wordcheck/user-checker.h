@@ -47,6 +47,11 @@ class UserChecker : public WordChecker {
   }
 
   bool Spell(const std::string& word) override;
+  // The answer of Spell, asked of every layer in turn as any word is: the
+  // reference that Spell's shortcut for ASCII words must agree with.
+  bool SpellThroughEveryLayer(const std::string& word) {
+    return top_.Spell(word);
+  }
   std::vector<Suggestion> Suggest(const std::string& word) override {
     return top_.Suggest(word);
   }
@@ -61,6 +66,8 @@ class UserChecker : public WordChecker {
   const CaseMapper& mapper() const { return mapper_; }
 
  private:
+  bool SpellCaseForms(const std::string& word, CasePattern pattern);
+
   CaseMapper mapper_;
   SessionChecker session_;
   CaseFoldingChecker case_;
@@ -69,6 +76,8 @@ class UserChecker : public WordChecker {
   SuggestionCleanup cleanup_;
   ApostropheChecker apostrophes_;
   NfcChecker top_;
+  // Whether the locale's case rules map ASCII letters one to one.
+  bool ascii_case_plain_;
 };
 
 }  // namespace velk_speller

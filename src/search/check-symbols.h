@@ -29,8 +29,10 @@ struct CheckSymbols {
   static constexpr size_t kBytes = 0x80;
   std::array<Entry, kBytes> by_byte;
 
-  // The tokenizer's size when the table was filled. It only grows; a
-  // change means new symbols, which may be ASCII ones.
+  // The tokenizer and its symbols when the table was filled. The symbols
+  // only grow; a change means new symbols, which may be ASCII ones.
+  const Transducer* tokenizer = nullptr;
+  const KeyTable* tokenizer_keys = nullptr;
   size_t tokenizer_symbols = 0;
   bool filled = false;
   // The lexicon's unknown and identity symbols, which never change.

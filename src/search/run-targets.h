@@ -75,6 +75,9 @@ class RunTargets {
     }
   }
 
+  // Whether set_aside has been called.
+  bool set_aside_done() const { return set_aside_; }
+
   // The slot of index record i (below size()): 0 when nothing is kept.
   uint32_t slot(TableIndex i) const { return slots_.get()[i]; }
   // Whether kept slots hold their record's symbol.

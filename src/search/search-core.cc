@@ -1519,6 +1519,68 @@ class CheckWalk {
     return kGoOn;
   }
 
+  // Whether run_steps can take steps in this lexicon: one without epsilon
+  // or flag transitions (nothing happens at a state but the next step),
+  // whose kept slots hold their records' symbols.
+  bool can_run_steps() const {
+    return lex_.free_of_epsilons() && targets_.holds_symbols();
+  }
+
+  // The steps of fast_step, with at_position before each, over the bytes
+  // from k on, as long as each step is one that fast_step takes without
+  // learning anything: through a kept slot that holds its symbol, or along
+  // the one transition of a state in the transition table. A word whose
+  // path earlier checks have walked goes through here in one tight loop.
+  // Writes the byte's symbol to input[k] for every byte it follows, and
+  // stops at the first byte it does not follow (the NUL, a byte that is not
+  // plain, a step that fast_step has to look into), which it returns for
+  // the step by step walk. Only where can_run_steps().
+  VELK_SEARCH_INLINE size_t run_steps(const unsigned char* word, size_t k,
+                                      const CheckSymbols& cs, SymbolId* input) {
+    TableIndex state = state_;
+    uint32_t steps = steps_;
+    uint32_t kept_last = last_kept_;
+    TableIndex slot_last = last_slot_;
+    for (;; ++k) {
+      const unsigned char c = word[k];
+      if (c >= CheckSymbols::kBytes) break;
+      const CheckSymbols::Entry e = cs.by_byte[c];
+      // NO_SYMBOL (the NUL, a byte that is not plain, a symbol without a
+      // lexicon number) is above every lexicon symbol.
+      const SymbolId t = e.lexicon;
+      if (t >= lexicon_symbols_ || steps >= kMaxPassedSteps) break;
+      if (state < kTransitionBase - 1) {
+        const TableIndex slot = state + 1 + t;
+        if (slot >= targets_.size()) break;
+        const uint32_t kept = targets_.slot(slot);
+        if (kept == 0 || !targets_.has_symbol(kept, t)) break;
+        state = targets_.target(kept);
+        kept_last = kept;
+        slot_last = slot;
+      } else {
+        // A state in the transition table: its run on t, when it has one,
+        // is the record after it.
+        if (state < kTransitionBase) break;
+        const TableIndex r = state + 1 - kTransitionBase;
+        TableReader::Record record;
+        if (!lex_.read_record(r, &record) || record.input != t ||
+            record.next_input == t ||
+            !(record.weight >= 0.0f && record.weight <= kMaxPassedWeight)) {
+          break;
+        }
+        state = record.target;
+        kept_last = 0;
+      }
+      ++steps;
+      input[k] = e.input;
+    }
+    state_ = state;
+    steps_ = steps;
+    last_kept_ = kept_last;
+    last_slot_ = slot_last;
+    return k;
+  }
+
   TableIndex state() const { return state_; }
   float weight() const { return weight_; }
 
@@ -1616,7 +1678,9 @@ void fill_check_symbols(const Speller& s, CheckSymbols* cs) {
     e.input = m;
     e.lexicon = lexicon_number_of(s, m);
   }
-  cs->tokenizer_symbols = tokenizer->get_key_table()->size();
+  cs->tokenizer = tokenizer;
+  cs->tokenizer_keys = tokenizer->get_key_table();
+  cs->tokenizer_symbols = cs->tokenizer_keys->size();
   cs->unknown = s.lexicon->get_unknown();
   cs->identity = s.lexicon->get_identity();
   cs->filled = true;
@@ -1728,11 +1792,13 @@ void every_output(Scratch& scratch, Expander& ex, const KeyTable* keys,
 }
 
 // What every check does first.
-void prepare_check(const Speller& s, SpellerSearch& ss) {
+inline void prepare_check(const Speller& s, SpellerSearch& ss) {
   ss.lexicon.find_epsilons(kCheckEpsilonScanStretch);
-  ss.run_targets.set_aside(s.lexicon->get_index_table().record_count(),
-                           s.lexicon->get_transition_table().record_count(),
-                           ss.lexicon_symbols);
+  if (!ss.run_targets.set_aside_done()) {
+    ss.run_targets.set_aside(s.lexicon->get_index_table().record_count(),
+                             s.lexicon->get_transition_table().record_count(),
+                             ss.lexicon_symbols);
+  }
 }
 
 // The check of s.input with the weights added: the deterministic walk, and
@@ -1759,36 +1825,42 @@ bool run_check(Speller& s) {
 
 int run_plain_check(Speller& s, const char* word) {
   SpellerSearch& ss = *s.search_;
-  // Symbols another speller added to a shared error model: init_input
-  // extends the translation first.
-  if (s.mutator != nullptr &&
-      s.alphabet_translator.size() < s.mutator->get_key_table()->size()) {
-    return -1;
-  }
   CheckSymbols& cs = ss.check_symbols;
-  Transducer* tokenizer = tokenizer_of(s);
+  const Transducer* tokenizer = tokenizer_of(s);
   // The translation grows with the error model's alphabet, which is then
   // the tokenizer: the tokenizer's size tells both.
-  if (!cs.filled ||
-      cs.tokenizer_symbols != tokenizer->get_key_table()->size()) {
+  if (!cs.filled || cs.tokenizer != tokenizer ||
+      cs.tokenizer_symbols != cs.tokenizer_keys->size()) {
+    // Symbols another speller added to a shared error model: init_input
+    // extends the translation first.
+    if (s.mutator != nullptr &&
+        s.alphabet_translator.size() < s.mutator->get_key_table()->size()) {
+      return -1;
+    }
     fill_check_symbols(s, &cs);
   }
   prepare_check(s, ss);
-  s.input.clear();
   // The walk runs along with the tokenizing; once it has its answer the
   // rest of the word is only tokenized, so that s.input and the decision
   // to leave the word to init_input are what they would be without it.
   CheckWalk walk(ss, cs.unknown, cs.identity, INFINITE_WEIGHT);
+  const bool run_steps = walk.can_run_steps();
+  const unsigned char* const bytes =
+      reinterpret_cast<const unsigned char*>(word);
+  s.input.resize(std::strlen(word));
+  SymbolId* const input = s.input.data();
   int answer = CheckWalk::kGoOn;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(word);
-  for (;; ++p) {
-    const unsigned char c = *p;
+  for (size_t k = 0;; ++k) {
+    if (run_steps && answer == CheckWalk::kGoOn) {
+      k = walk.run_steps(bytes, k, cs, input);
+    }
+    const unsigned char c = bytes[k];
     if (answer == CheckWalk::kGoOn) answer = walk.at_position(c == 0);
     if (c == 0) break;
     if (c >= CheckSymbols::kBytes) return -1;
     const CheckSymbols::Entry e = cs.by_byte[c];
     if (e.input == NO_SYMBOL) return -1;
-    s.input.push_back(e.input);
+    input[k] = e.input;
     if (answer == CheckWalk::kGoOn) answer = walk.fast_step(e.lexicon);
   }
   s.current_limit = INFINITE_WEIGHT;

@@ -79,6 +79,10 @@ class TableReader {
     any_epsilons_ = false;
   }
 
+  // True once the pass of find_epsilons has found no epsilon or flag
+  // transition: first_epsilon_or_flag then answers kNoRun for every state.
+  bool free_of_epsilons() const { return !any_epsilons_; }
+
   SymbolId index_input(TableIndex i) const {
     if (i >= index_size_) return NO_SYMBOL;
     return velk_deref<unsigned short>(index_ + size_t(i) * INDEX_RECORD_SIZE);
