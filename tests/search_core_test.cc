@@ -241,4 +241,41 @@ TEST(SearchCoreSummaries, AgreeWithTheTablesWhateverTheirBound) {
   }
 }
 
+// The bound on the grouped runs decides which runs are expanded by label,
+// never what a correction finds: past it runs are walked as they are. An
+// edit distance of 2 over ten letters gives runs long enough to be grouped.
+TEST(SearchCoreRunGroups, TheirBoundLeavesTheCorrections) {
+  const std::vector<std::string> words = {
+      "badge", "beach", "cabbage", "cage", "decade", "each",
+      "face",  "hedge", "jade",    "jig",  "abide",  "chafe"};
+  velk_build::Automaton lex = velk_test::word_list_lexicon(words);
+  velk_build::Automaton err =
+      velk_test::edit_distance_model(velk_test::alphabet_of(words), 2);
+  const std::vector<std::string> misspelt = {"badeg", "bech", "cabage", "decda",
+                                             "eahc",  "fcae", "hdge",   "jadd",
+                                             "abdie", "jg"};
+  velk_test::SpellerFixture unbounded(&err, lex);
+  std::vector<std::vector<std::pair<std::string, float>>> expected;
+  for (const std::string& w : misspelt) {
+    expected.push_back(unbounded.correct(w));
+    EXPECT_FALSE(expected.back().empty()) << w;
+  }
+  const velk_ol::search::RunIndex& grouped = unbounded.speller->search_->runs;
+  ASSERT_GT(grouped.group_count(), 2u);  // the bounds below are reached
+
+  for (const uint32_t bound : {0u, 1u, 2u}) {
+    SCOPED_TRACE(bound);
+    velk_test::SpellerFixture f(&err, lex);
+    velk_ol::search::RunIndex& runs = f.speller->search_->runs;
+    runs.reset(f.mutator->get_transition_table().record_count(), runs.symbols(),
+               bound);
+    for (int round = 0; round < 2; ++round) {
+      for (size_t k = 0; k < misspelt.size(); ++k) {
+        EXPECT_EQ(f.correct(misspelt[k]), expected[k]) << misspelt[k];
+      }
+    }
+    EXPECT_EQ(runs.group_count(), bound);
+  }
+}
+
 }  // namespace

@@ -95,8 +95,10 @@ uint8_t CopyStates::classify(TableIndex p) const {
 // ---------------------------------------------------------------------------
 // Run groups.
 
-void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols) {
+void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols,
+                     uint32_t max_groups) {
   slot_.assign(transition_records, kNotBuilt);
+  max_groups_ = max_groups < kMaxGroups ? max_groups : kMaxGroups;
   groups_.clear();
   records_.clear();
   label_offsets_.clear();
@@ -108,9 +110,10 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
                                  SymbolId mutator_identity,
                                  CopyStates* copy_states, TableIndex r0,
                                  SymbolId read) {
-  uint32_t& slot = slot_[r0];
+  uint16_t& slot = slot_[r0];
   slot = kUngrouped;
   if (symbols_ < 2 || symbols_ > kMaxGroupedSymbols) return nullptr;
+  if (groups_.size() >= max_groups_) return nullptr;
   TableIndex end = r0;
   while (mutator.input(end) == read) ++end;
   const uint32_t count = end - r0;
@@ -164,7 +167,7 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
     }
   }
   groups_.push_back(g);
-  slot = uint32_t(groups_.size());
+  slot = uint16_t(groups_.size());
   return &groups_.back();
 }
 

@@ -95,8 +95,16 @@ class RunIndex {
   // Bound on the memory the groups take; past it runs are walked as they
   // are.
   static constexpr size_t kMaxBytes = size_t(4) << 20;
+  // Bound on the number of grouped runs: each record's slot holds a group
+  // number in 16 bits (two bytes per error-model transition, where four
+  // took a third of the groups' memory). Past it runs are walked as they
+  // are; the default English models group some two hundred.
+  static constexpr uint32_t kMaxGroups = 0xFFFEu;
 
-  void reset(size_t transition_records, SymbolId lexicon_symbols);
+  // `max_groups` bounds the grouped runs (kMaxGroups unless a test wants
+  // to see the bound reached).
+  void reset(size_t transition_records, SymbolId lexicon_symbols,
+             uint32_t max_groups = kMaxGroups);
   // Groups of the run that starts at record r0 (reading symbol `read`);
   // null when the run is walked as it is.
   const RunGroups* groups(const TableReader& mutator,
@@ -106,7 +114,7 @@ class RunIndex {
     // Inline for the run already grouped or refused, which is every run
     // after its first expansion.
     if (r0 >= slot_.size()) return nullptr;
-    const uint32_t slot = slot_[r0];
+    const uint16_t slot = slot_[r0];
     if (slot == kUngrouped) return nullptr;
     if (slot != kNotBuilt) return &groups_[slot - 1];
     return build(mutator, translator, mutator_identity, copy_states, r0, read);
@@ -128,25 +136,28 @@ class RunIndex {
     *end = base + offsets[2];
   }
   SymbolId symbols() const { return symbols_; }
+  size_t group_count() const { return groups_.size(); }
   size_t bytes() const {
-    return slot_.capacity() * sizeof(uint32_t) +
+    return slot_.capacity() * sizeof(uint16_t) +
            groups_.capacity() * sizeof(RunGroups) +
            records_.capacity() * sizeof(uint32_t) +
            label_offsets_.capacity() * sizeof(uint16_t);
   }
 
  private:
-  static constexpr uint32_t kNotBuilt = 0;
-  static constexpr uint32_t kUngrouped = 0xFFFFFFFFu;
+  static constexpr uint16_t kNotBuilt = 0;
+  static constexpr uint16_t kUngrouped = 0xFFFFu;
+  static_assert(kMaxGroups < kUngrouped, "group numbers + 1 fit the slots");
   const RunGroups* build(const TableReader& mutator,
                          const SymbolNumberVector& translator,
                          SymbolId mutator_identity, CopyStates* copy_states,
                          TableIndex r0, SymbolId read);
-  std::vector<uint32_t> slot_;  // per record: group number + 1, or a mark
+  std::vector<uint16_t> slot_;  // per record: group number + 1, or a mark
   std::vector<RunGroups> groups_;
   std::vector<uint32_t> records_;
   std::vector<uint16_t> label_offsets_;
   SymbolId symbols_ = 0;
+  uint32_t max_groups_ = kMaxGroups;
 };
 
 // Summaries of lexicon states that the correction expands by their labels:
