@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/search-core.h"
 #include "support/archive_writer.h"
 #include "support/speller_fixtures.h"
 #include "support/transducer_loading.h"
@@ -1521,6 +1522,69 @@ TEST(SpellerCache, CorrectionsFromAFilledEntryMatchThoseBeforeTheFill) {
   const SymbolId b = lexicon_number(f.mutator.get(), "b");
   EXPECT_FALSE(f.speller->cache[a].unfilled);
   EXPECT_FALSE(f.speller->cache[b].unfilled);
+}
+
+// A bound on the cache's memory decides which entries are kept, never what
+// a correction finds: words whose entry did not fit are searched from the
+// start state. Bounds: none kept, room for about one entry, the default.
+TEST(SpellerCache, ItsBoundHoldsItsMemoryAndLeavesTheResults) {
+  const std::vector<std::string> words = {
+      "badge", "beach", "cabbage", "cage", "deaf", "each", "face",
+      "hedge", "jade",  "abide",   "ache", "aged", "ah",   "eh"};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model(velk_test::alphabet_of(words), 2);
+  // Short words too, which a kept entry answers from its result lists.
+  const std::vector<std::string> misspelt = {"badeg", "bech", "cabage", "dea",
+                                             "eahc",  "fac",  "hdge",   "jad",
+                                             "abd",   "a",    "e",      ""};
+  std::vector<Results> unbounded;
+  {
+    SpellerFixture fresh(&err, lex);
+    for (const std::string& w : misspelt) {
+      unbounded.push_back(fresh.correct(w));
+      EXPECT_FALSE(unbounded.back().empty()) << w;
+    }
+  }
+  // What one entry takes: that of the word "badeg".
+  size_t one_entry = 0;
+  {
+    SpellerFixture probe(&err, lex);
+    probe.speller->build_cache(lexicon_number(probe.mutator.get(), "b"));
+    one_entry = probe.speller->search_->cache_bytes;
+    ASSERT_GT(one_entry, 0u);
+  }
+  for (const size_t bound :
+       {size_t(0), one_entry + one_entry / 2, Speller::kMaxCacheBytes}) {
+    SCOPED_TRACE("bound " + std::to_string(bound));
+    SpellerFixture f(&err, lex);
+    f.speller->set_cache_bound(bound);
+    // Enough rounds for every first symbol to be due for its fill.
+    for (unsigned round = 0; round < Speller::kCorrectionsBeforeFill + 2;
+         ++round) {
+      for (size_t k = 0; k < misspelt.size(); ++k) {
+        EXPECT_EQ(f.correct(misspelt[k]), unbounded[k])
+            << misspelt[k] << " round " << round;
+      }
+    }
+    EXPECT_LE(f.speller->search_->cache_bytes, bound);
+    size_t kept = 0, refused = 0;
+    for (const velk_ol::CacheContainer& entry : f.speller->cache) {
+      kept += entry.unfilled ? 0 : 1;
+      refused += entry.uncached ? 1 : 0;
+    }
+    if (bound == 0) {
+      EXPECT_EQ(kept, 0u);
+      EXPECT_EQ(f.speller->search_->cache_bytes, 0u);
+    } else if (bound == Speller::kMaxCacheBytes) {
+      EXPECT_EQ(refused, 0u);
+    } else {
+      EXPECT_GE(kept, 1u);
+      EXPECT_GE(refused, 1u);
+    }
+    // The entry of every first symbol of the words (eight letters) and the
+    // empty word's was either kept or refused.
+    EXPECT_EQ(kept + refused, 9u);
+  }
 }
 
 TEST(SpellerCache, BuildCacheLeavesTheLimitAndIsUnlimited) {

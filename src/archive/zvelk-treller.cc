@@ -44,6 +44,16 @@ const char kDefaultId[] = "default";
 const char kFallbackId[] = "fallback";
 const char kFallbackAboveKey[] = "fallback-above=";
 
+// Bound on the fallback speller's first-symbol cache: none is kept. The
+// fallback is asked for few words (the default English speller: 135 of the
+// 2,161 words of its development list that it flags), few of them share a
+// first symbol, and its entries are large (some 110 KiB each, where the
+// main model's take 65 KiB): over that list the entries it filled saved no
+// more than their fills cost (0.2% more instructions with them than
+// without) and held 861 KiB. Its words are searched from the start state,
+// with the same results.
+const size_t kFallbackCacheBytes = 0;
+
 // Largest n-best count the search takes (it counts with a signed int).
 const uint32_t kMaxQueueLimit = INT_MAX;
 
@@ -396,6 +406,7 @@ Speller* ZVelkTreller::fallback_for_suggest() {
       fallback_speller =
           new Speller(fallback_errmodel, suggest_speller->lexicon);
       fallback_speller->share_search_memory(*suggest_speller);
+      fallback_speller->set_cache_bound(kFallbackCacheBytes);
     } catch (const std::bad_alloc&) {
       return nullptr;  // the word operations do not throw; asked again later
     }
