@@ -241,6 +241,54 @@ TEST(SearchCoreSummaries, AgreeWithTheTablesWhateverTheirBound) {
   }
 }
 
+// The copy-state classification keeps four records' kinds to a byte: the
+// kind of every record, in the index and in the transition table, is the
+// same whatever order the records are classified in and whichever of its
+// neighbours were classified before it, and a position past either table
+// is no copy state.
+TEST(SearchCoreCopyStates, EveryRecordKeepsItsOwnKind) {
+  const std::vector<std::string> letters = {"a", "b", "c", "d", "e"};
+  std::unique_ptr<velk_ol::Transducer> t =
+      velk_test::load_transducer(velk_test::edit_distance_model(letters, 1));
+  const TableReader reader(*t, false);
+  const size_t index_records = t->get_index_table().record_count();
+  const size_t transition_records = t->get_transition_table().record_count();
+  const SymbolId symbols = t->get_alphabet()->get_orig_symbol_count();
+  auto fresh = [&]() {
+    velk_ol::search::CopyStates states;
+    states.reset(&reader, index_records, transition_records, symbols,
+                 t->get_identity(), t->get_unknown());
+    return states;
+  };
+  std::vector<TableIndex> positions;
+  for (size_t i = 0; i < index_records; ++i) positions.push_back(i);
+  for (size_t r = 0; r < transition_records; ++r) {
+    positions.push_back(velk_ol::search::kTransitionBase + TableIndex(r));
+  }
+  // Each record alone in a classification of its own.
+  std::vector<bool> alone;
+  for (TableIndex p : positions) alone.push_back(fresh().is_copy_state(p));
+  ASSERT_NE(std::count(alone.begin(), alone.end(), true), 0);
+  ASSERT_NE(std::count(alone.begin(), alone.end(), false), 0);
+
+  velk_ol::search::CopyStates forward = fresh();
+  velk_ol::search::CopyStates backward = fresh();
+  for (size_t k = 0; k < positions.size(); ++k) {
+    EXPECT_EQ(forward.is_copy_state(positions[k]), alone[k]) << positions[k];
+    const size_t back = positions.size() - 1 - k;
+    EXPECT_EQ(backward.is_copy_state(positions[back]), alone[back])
+        << positions[back];
+  }
+  // Asked again, from what was kept.
+  for (size_t k = 0; k < positions.size(); ++k) {
+    EXPECT_EQ(forward.is_copy_state(positions[k]), alone[k]) << positions[k];
+  }
+  EXPECT_FALSE(forward.is_copy_state(TableIndex(index_records)));
+  EXPECT_FALSE(forward.is_copy_state(velk_ol::search::kTransitionBase +
+                                     TableIndex(transition_records)));
+  EXPECT_FALSE(forward.is_copy_state(velk_ol::NO_POSITION));
+}
+
 // The bound on the grouped runs decides which runs are expanded by label,
 // never what a correction finds: past it runs are walked as they are. An
 // edit distance of 2 over ten letters gives runs long enough to be grouped.

@@ -52,6 +52,8 @@ void CopyStates::reset(const TableReader* mutator, size_t index_records,
   mutator_ = mutator;
   index_.clear();
   transition_.clear();
+  index_records_ = 0;
+  transition_records_ = 0;
   symbols_ = symbols;
   identity_ = identity;
   unknown_ = unknown;
@@ -59,8 +61,11 @@ void CopyStates::reset(const TableReader* mutator, size_t index_records,
       index_records + transition_records > kMaxClassifiedRecords) {
     return;
   }
-  index_.assign(index_records, kUnknown);
-  transition_.assign(transition_records, kUnknown);
+  static_assert(kUnknown == 0, "a byte of zeros holds unknown kinds");
+  index_.assign(bytes_for(index_records), 0);
+  transition_.assign(bytes_for(transition_records), 0);
+  index_records_ = index_records;
+  transition_records_ = transition_records;
 }
 
 // True when the run at r, on symbol s, is the one transition s:s back to p

@@ -45,19 +45,42 @@ class CopyStates {
              size_t transition_records, SymbolId symbols, SymbolId identity,
              SymbolId unknown);
   bool is_copy_state(TableIndex p) {
-    uint8_t* slot = slot_of(p);
-    if (slot == nullptr) return false;
-    if (*slot == kUnknown) *slot = classify(p);
-    return *slot == kCopy;
+    uint8_t* byte;
+    unsigned shift;
+    if (!slot_of(p, &byte, &shift)) return false;
+    uint8_t kind = (*byte >> shift) & kKindMask;
+    if (kind == kUnknown) {
+      kind = classify(p);
+      *byte = uint8_t(*byte | (kind << shift));
+    }
+    return kind == kCopy;
   }
   size_t bytes() const { return index_.capacity() + transition_.capacity(); }
 
  private:
   enum : uint8_t { kUnknown, kCopy, kOther };
-  uint8_t* slot_of(TableIndex p) {
-    if (p < kTransitionBase) return p < index_.size() ? &index_[p] : nullptr;
-    p -= kTransitionBase;
-    return p < transition_.size() ? &transition_[p] : nullptr;
+  // Each record's kind takes two bits, four records to a byte (a byte
+  // each took 130 KiB for the two default English models).
+  static constexpr unsigned kKindBits = 2;
+  static constexpr unsigned kKindsPerByte = 8 / kKindBits;
+  static constexpr uint8_t kKindMask = (1u << kKindBits) - 1;
+  static size_t bytes_for(size_t records) {
+    return (records + kKindsPerByte - 1) / kKindsPerByte;
+  }
+  // The byte that holds the kind of the record at p, and the kind's shift
+  // within it; false for a position outside both tables.
+  bool slot_of(TableIndex p, uint8_t** byte, unsigned* shift) {
+    std::vector<uint8_t>* kinds = &index_;
+    size_t records = index_records_;
+    if (p >= kTransitionBase) {
+      p -= kTransitionBase;
+      kinds = &transition_;
+      records = transition_records_;
+    }
+    if (p >= records) return false;
+    *byte = &(*kinds)[p / kKindsPerByte];
+    *shift = (p % kKindsPerByte) * kKindBits;
+    return true;
   }
   uint8_t classify(TableIndex p) const;
   bool copies_to_itself(TableIndex p, TableIndex r, SymbolId s) const;
@@ -65,6 +88,8 @@ class CopyStates {
   const TableReader* mutator_ = nullptr;
   std::vector<uint8_t> index_;
   std::vector<uint8_t> transition_;
+  size_t index_records_ = 0;  // records classified; 0 when none are
+  size_t transition_records_ = 0;
   SymbolId symbols_ = 0;
   SymbolId identity_ = NO_SYMBOL;
   SymbolId unknown_ = NO_SYMBOL;
@@ -98,7 +123,7 @@ class RunIndex {
   // Bound on the number of grouped runs: each record's slot holds a group
   // number in 16 bits (two bytes per error-model transition, where four
   // took a third of the groups' memory). Past it runs are walked as they
-  // are; the default English models group some two hundred.
+  // are; the two default English models group 120 and 145.
   static constexpr uint32_t kMaxGroups = 0xFFFEu;
 
   // `max_groups` bounds the grouped runs (kMaxGroups unless a test wants
