@@ -289,10 +289,10 @@ TEST(SearchCoreCopyStates, EveryRecordKeepsItsOwnKind) {
   EXPECT_FALSE(forward.is_copy_state(velk_ol::NO_POSITION));
 }
 
-// The bound on the grouped runs decides which runs are expanded by label,
-// never what a correction finds: past it runs are walked as they are. An
-// edit distance of 2 over ten letters gives runs long enough to be grouped.
-TEST(SearchCoreRunGroups, TheirBoundLeavesTheCorrections) {
+// Which runs are grouped, and where their group numbers are kept, decides
+// how an edit state is expanded, never what a correction finds. An edit
+// distance of 2 over ten letters gives runs long enough to be grouped.
+TEST(SearchCoreRunGroups, TheirBoundAndNumberingLeaveTheCorrections) {
   const std::vector<std::string> words = {
       "badge", "beach", "cabbage", "cage", "decade", "each",
       "face",  "hedge", "jade",    "jig",  "abide",  "chafe"};
@@ -302,27 +302,39 @@ TEST(SearchCoreRunGroups, TheirBoundLeavesTheCorrections) {
   const std::vector<std::string> misspelt = {"badeg", "bech", "cabage", "decda",
                                              "eahc",  "fcae", "hdge",   "jadd",
                                              "abdie", "jg"};
-  velk_test::SpellerFixture unbounded(&err, lex);
+  velk_test::SpellerFixture plain(&err, lex);
   std::vector<std::vector<std::pair<std::string, float>>> expected;
   for (const std::string& w : misspelt) {
-    expected.push_back(unbounded.correct(w));
+    expected.push_back(plain.correct(w));
     EXPECT_FALSE(expected.back().empty()) << w;
   }
-  const velk_ol::search::RunIndex& grouped = unbounded.speller->search_->runs;
-  ASSERT_GT(grouped.group_count(), 2u);  // the bounds below are reached
+  const size_t all_groups = plain.speller->search_->runs.group_count();
+  ASSERT_GT(all_groups, 2u);  // some are numbered beside the slots below
 
-  for (const uint32_t bound : {0u, 1u, 2u}) {
-    SCOPED_TRACE(bound);
+  using velk_ol::search::RunIndex;
+  struct Case {
+    size_t max_bytes;
+    uint32_t slot_groups;
+    bool grouped;  // whether the runs are grouped at all
+  };
+  const Case cases[] = {
+      {0, RunIndex::kSlotGroups, false},  // no room: every run as it is
+      {RunIndex::kMaxBytes, 0, true},     // every number beside the slots
+      {RunIndex::kMaxBytes, 2, true},     // two in the slots, then beside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.max_bytes) + " bytes, " +
+                 std::to_string(c.slot_groups) + " in the slots");
     velk_test::SpellerFixture f(&err, lex);
-    velk_ol::search::RunIndex& runs = f.speller->search_->runs;
+    RunIndex& runs = f.speller->search_->runs;
     runs.reset(f.mutator->get_transition_table().record_count(), runs.symbols(),
-               bound);
+               c.max_bytes, c.slot_groups);
     for (int round = 0; round < 2; ++round) {
       for (size_t k = 0; k < misspelt.size(); ++k) {
         EXPECT_EQ(f.correct(misspelt[k]), expected[k]) << misspelt[k];
       }
     }
-    EXPECT_EQ(runs.group_count(), bound);
+    EXPECT_EQ(runs.group_count(), c.grouped ? all_groups : 0u);
   }
 }
 

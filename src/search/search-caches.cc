@@ -101,9 +101,11 @@ uint8_t CopyStates::classify(TableIndex p) const {
 // Run groups.
 
 void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols,
-                     uint32_t max_groups) {
+                     size_t max_bytes, uint32_t slot_groups) {
   slot_.assign(transition_records, kNotBuilt);
-  max_groups_ = max_groups < kMaxGroups ? max_groups : kMaxGroups;
+  beside_.clear();
+  max_bytes_ = max_bytes;
+  slot_groups_ = slot_groups < kSlotGroups ? slot_groups : kSlotGroups;
   groups_.clear();
   records_.clear();
   label_offsets_.clear();
@@ -115,16 +117,15 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
                                  SymbolId mutator_identity,
                                  CopyStates* copy_states, TableIndex r0,
                                  SymbolId read) {
-  uint16_t& slot = slot_[r0];
+  uint8_t& slot = slot_[r0];
   slot = kUngrouped;
   if (symbols_ < 2 || symbols_ > kMaxGroupedSymbols) return nullptr;
-  if (groups_.size() >= max_groups_) return nullptr;
   TableIndex end = r0;
   while (mutator.input(end) == read) ++end;
   const uint32_t count = end - r0;
   if (count < kMinGroupedRun || count > 0xFFFF) return nullptr;
   if (bytes() + count * sizeof(uint32_t) + 2 * symbols_ * sizeof(uint16_t) >
-      kMaxBytes) {
+      max_bytes_) {
     return nullptr;
   }
   // Outputs beyond the translation table may gain a translation later, when
@@ -172,8 +173,24 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
     }
   }
   groups_.push_back(g);
-  slot = uint16_t(groups_.size());
+  if (groups_.size() <= slot_groups_) {
+    slot = uint8_t(groups_.size());
+  } else {
+    const std::pair<TableIndex, uint32_t> kept(r0,
+                                               uint32_t(groups_.size() - 1));
+    beside_.insert(std::lower_bound(beside_.begin(), beside_.end(), kept),
+                   kept);
+    slot = kBeside;
+  }
   return &groups_.back();
+}
+
+const RunGroups* RunIndex::group_beside(TableIndex r0) const {
+  const auto it =
+      std::lower_bound(beside_.begin(), beside_.end(), r0,
+                       [](const std::pair<TableIndex, uint32_t>& kept,
+                          TableIndex r) { return kept.first < r; });
+  return &groups_[it->second];
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "table-reader.h"
@@ -120,16 +121,18 @@ class RunIndex {
   // Bound on the memory the groups take; past it runs are walked as they
   // are.
   static constexpr size_t kMaxBytes = size_t(4) << 20;
-  // Bound on the number of grouped runs: each record's slot holds a group
-  // number in 16 bits (two bytes per error-model transition, where four
-  // took a third of the groups' memory). Past it runs are walked as they
-  // are; the two default English models group 120 and 145.
-  static constexpr uint32_t kMaxGroups = 0xFFFEu;
+  // Groups numbered in the one-byte slot of their run's first record; the
+  // numbers of further groups are kept beside (a look-up by record, of a
+  // few steps). A byte per error-model transition, where four took a third
+  // of the groups' memory; the two default English models group 120 and
+  // 145 runs, all numbered in their slots.
+  static constexpr uint32_t kSlotGroups = 0xFD;
 
-  // `max_groups` bounds the grouped runs (kMaxGroups unless a test wants
-  // to see the bound reached).
+  // `max_bytes` and `slot_groups` are kMaxBytes and kSlotGroups unless a
+  // test wants to see runs walked as they are, or groups numbered beside
+  // the slots.
   void reset(size_t transition_records, SymbolId lexicon_symbols,
-             uint32_t max_groups = kMaxGroups);
+             size_t max_bytes = kMaxBytes, uint32_t slot_groups = kSlotGroups);
   // Groups of the run that starts at record r0 (reading symbol `read`);
   // null when the run is walked as it is.
   const RunGroups* groups(const TableReader& mutator,
@@ -139,10 +142,14 @@ class RunIndex {
     // Inline for the run already grouped or refused, which is every run
     // after its first expansion.
     if (r0 >= slot_.size()) return nullptr;
-    const uint16_t slot = slot_[r0];
+    const uint8_t slot = slot_[r0];
     if (slot == kUngrouped) return nullptr;
-    if (slot != kNotBuilt) return &groups_[slot - 1];
-    return build(mutator, translator, mutator_identity, copy_states, r0, read);
+    if (slot == kNotBuilt) {
+      return build(mutator, translator, mutator_identity, copy_states, r0,
+                   read);
+    }
+    if (slot != kBeside) return &groups_[slot - 1];
+    return group_beside(r0);
   }
   const uint32_t* records(const RunGroups& g) const {
     return records_.data() + g.begin;
@@ -163,26 +170,32 @@ class RunIndex {
   SymbolId symbols() const { return symbols_; }
   size_t group_count() const { return groups_.size(); }
   size_t bytes() const {
-    return slot_.capacity() * sizeof(uint16_t) +
+    return slot_.capacity() * sizeof(uint8_t) +
+           beside_.capacity() * sizeof(beside_[0]) +
            groups_.capacity() * sizeof(RunGroups) +
            records_.capacity() * sizeof(uint32_t) +
            label_offsets_.capacity() * sizeof(uint16_t);
   }
 
  private:
-  static constexpr uint16_t kNotBuilt = 0;
-  static constexpr uint16_t kUngrouped = 0xFFFFu;
-  static_assert(kMaxGroups < kUngrouped, "group numbers + 1 fit the slots");
+  static constexpr uint8_t kNotBuilt = 0;
+  static constexpr uint8_t kUngrouped = 0xFF;
+  static constexpr uint8_t kBeside = 0xFE;  // the number is in beside_
+  static_assert(kSlotGroups < kBeside, "group numbers + 1 fit the slots");
   const RunGroups* build(const TableReader& mutator,
                          const SymbolNumberVector& translator,
                          SymbolId mutator_identity, CopyStates* copy_states,
                          TableIndex r0, SymbolId read);
-  std::vector<uint16_t> slot_;  // per record: group number + 1, or a mark
+  const RunGroups* group_beside(TableIndex r0) const;
+  std::vector<uint8_t> slot_;  // per record: group number + 1, or a mark
+  // (first record, group number) of the groups past slot_groups_, by record.
+  std::vector<std::pair<TableIndex, uint32_t>> beside_;
   std::vector<RunGroups> groups_;
   std::vector<uint32_t> records_;
   std::vector<uint16_t> label_offsets_;
   SymbolId symbols_ = 0;
-  uint32_t max_groups_ = kMaxGroups;
+  size_t max_bytes_ = kMaxBytes;
+  uint32_t slot_groups_ = kSlotGroups;
 };
 
 // Summaries of lexicon states that the correction expands by their labels:
