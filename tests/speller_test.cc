@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1584,6 +1585,44 @@ TEST(SpellerCache, ItsBoundHoldsItsMemoryAndLeavesTheResults) {
     // The entry of every first symbol of the words (eight letters) and the
     // empty word's was either kept or refused.
     EXPECT_EQ(kept + refused, 9u);
+  }
+}
+
+// A fill releases its own working memory when it ends; the next fill,
+// starting from nothing, makes the entry a speller of its own makes.
+TEST(SpellerCache, AFillReleasesItsMemory) {
+  const std::vector<std::string> words = {"badge", "beach", "cabbage",
+                                          "cage",  "abide", "ache"};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model(velk_test::alphabet_of(words), 2);
+  SpellerFixture f(&err, lex);
+  const velk_ol::search::Scratch& scratch = *f.speller->search_->scratch;
+  typedef std::tuple<velk_ol::SymbolNumberVector, unsigned, velk_ol::TableIndex,
+                     velk_ol::TableIndex, velk_ol::FlagState, float>
+      Node;
+  auto nodes_of = [](const velk_ol::CacheContainer& entry) {
+    std::vector<Node> nodes;
+    for (const velk_ol::TreeNode& n : entry.first_step_nodes()) {
+      nodes.emplace_back(n.symbols, n.input_index, n.mutator_position,
+                         n.lexicon_position, n.flag_values, n.path_weight);
+    }
+    return nodes;
+  };
+  for (const char* first : {"b", "a", "c"}) {
+    const SymbolId s = lexicon_number(f.mutator.get(), first);
+    f.speller->build_cache(s);
+    EXPECT_EQ(scratch.copy_seeds.capacity(), 0u) << first;
+    EXPECT_EQ(scratch.copy_seed_slots.capacity(), 0u) << first;
+    EXPECT_EQ(scratch.record_hash.capacity(), 0u) << first;
+    SpellerFixture own(&err, lex);
+    own.speller->build_cache(s);
+    ASSERT_FALSE(f.speller->cache[s].unfilled) << first;
+    EXPECT_FALSE(f.speller->cache[s].first_step->copy_seeds.empty()) << first;
+    EXPECT_EQ(nodes_of(f.speller->cache[s]), nodes_of(own.speller->cache[s]))
+        << first;
+    EXPECT_EQ(f.speller->cache[s].single_symbol_results,
+              own.speller->cache[s].single_symbol_results)
+        << first;
   }
 }
 

@@ -167,6 +167,11 @@ struct Scratch {
   bool cut = false;  // the search reached kMaxSearchRecords
   // Releases what a search far larger than usual left behind.
   void trim();
+  // Releases the filling search's own memory. Fills are few (one per first
+  // symbol at most), and the memory, some 150 KiB after a fill of the
+  // default English speller, would otherwise be held for the speller's
+  // life.
+  void release_fill_memory();
 };
 
 // What a speller's searches keep between calls: readers over both
