@@ -1588,6 +1588,30 @@ TEST(SpellerCache, ItsBoundHoldsItsMemoryAndLeavesTheResults) {
   }
 }
 
+// How many corrections of a first symbol search from the start state
+// before the next one fills its entry is set per speller; the results are
+// the same before and after the fill.
+TEST(SpellerCache, CorrectionsBeforeTheFillAreSetPerSpeller) {
+  Automaton lex = unweighted_lexicon({"ab", "ba", "b", ""});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  for (const unsigned count : {0u, 1u, 3u, Speller::kCorrectionsBeforeFill}) {
+    SCOPED_TRACE(count);
+    SpellerFixture f(&err, lex);
+    f.speller->set_corrections_before_fill(count);
+    const SymbolId a = lexicon_number(f.mutator.get(), "a");
+    const Results ab = f.correct("ab");
+    EXPECT_FALSE(ab.empty());
+    for (unsigned k = 1; k < count; ++k) EXPECT_EQ(f.correct("ab"), ab);
+    EXPECT_EQ(f.speller->cache[a].unfilled, count > 0);
+    EXPECT_EQ(f.correct("ab"), ab);
+    EXPECT_FALSE(f.speller->cache[a].unfilled);
+  }
+  SpellerFixture f(&err, lex);
+  f.speller->set_corrections_before_fill(1000);
+  EXPECT_EQ(f.speller->corrections_before_fill,
+            Speller::kMaxCorrectionsBeforeFill);
+}
+
 // A fill releases its own working memory when it ends; the next fill,
 // starting from nothing, makes the entry a speller of its own makes.
 TEST(SpellerCache, AFillReleasesItsMemory) {

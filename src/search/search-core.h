@@ -192,7 +192,7 @@ struct SpellerSearch {
   std::shared_ptr<Scratch> scratch = std::make_shared<Scratch>();
   size_t cache_bytes = 0;  // memory the filled cache entries take
   // Per first symbol: corrections searched from the start state while its
-  // entry was unfilled (up to Speller::kCorrectionsBeforeFill).
+  // entry was unfilled (up to Speller::corrections_before_fill).
   std::vector<uint8_t> unfilled_corrections;
   CheckSymbols check_symbols;  // filled by the first check
   RunTargets run_targets;      // set aside by the first check

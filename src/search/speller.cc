@@ -129,12 +129,12 @@ const CacheContainer* fill_entry(Speller& s, SymbolId first, bool timed,
 }
 
 // Whether a correction of a longer word starting with `first`, whose entry
-// is unfilled, fills it now (Speller::kCorrectionsBeforeFill); counts the
+// is unfilled, fills it now (Speller::corrections_before_fill); counts the
 // corrections that do not.
 bool due_for_fill(Speller& s, SymbolId first) {
   std::vector<uint8_t>& seen = s.search_->unfilled_corrections;
   if (seen.size() <= first) seen.resize(s.cache.size(), 0);
-  if (seen[first] >= Speller::kCorrectionsBeforeFill) return true;
+  if (seen[first] >= s.corrections_before_fill) return true;
   ++seen[first];
   return false;
 }
@@ -162,7 +162,8 @@ Speller::Speller(Transducer* mutator_, Transducer* lexicon_)
       started_at(0),
       expansions(0),
       out_of_time(false),
-      cache_bound(kMaxCacheBytes) {
+      cache_bound(kMaxCacheBytes),
+      corrections_before_fill(kCorrectionsBeforeFill) {
   if (mutator != nullptr) {
     build_alphabet_translator();
     cache = std::vector<CacheContainer>(mutator->get_key_table()->size());
