@@ -241,4 +241,101 @@ TEST(SearchCoreSummaries, AgreeWithTheTablesWhateverTheirBound) {
   }
 }
 
+// The copy-state classification keeps four records' kinds to a byte: the
+// kind of every record, in the index and in the transition table, is the
+// same whatever order the records are classified in and whichever of its
+// neighbours were classified before it, and a position past either table
+// is no copy state.
+TEST(SearchCoreCopyStates, EveryRecordKeepsItsOwnKind) {
+  const std::vector<std::string> letters = {"a", "b", "c", "d", "e"};
+  std::unique_ptr<velk_ol::Transducer> t =
+      velk_test::load_transducer(velk_test::edit_distance_model(letters, 1));
+  const TableReader reader(*t, false);
+  const size_t index_records = t->get_index_table().record_count();
+  const size_t transition_records = t->get_transition_table().record_count();
+  const SymbolId symbols = t->get_alphabet()->get_orig_symbol_count();
+  auto fresh = [&]() {
+    velk_ol::search::CopyStates states;
+    states.reset(&reader, index_records, transition_records, symbols,
+                 t->get_identity(), t->get_unknown());
+    return states;
+  };
+  std::vector<TableIndex> positions;
+  for (size_t i = 0; i < index_records; ++i) positions.push_back(i);
+  for (size_t r = 0; r < transition_records; ++r) {
+    positions.push_back(velk_ol::search::kTransitionBase + TableIndex(r));
+  }
+  // Each record alone in a classification of its own.
+  std::vector<bool> alone;
+  for (TableIndex p : positions) alone.push_back(fresh().is_copy_state(p));
+  ASSERT_NE(std::count(alone.begin(), alone.end(), true), 0);
+  ASSERT_NE(std::count(alone.begin(), alone.end(), false), 0);
+
+  velk_ol::search::CopyStates forward = fresh();
+  velk_ol::search::CopyStates backward = fresh();
+  for (size_t k = 0; k < positions.size(); ++k) {
+    EXPECT_EQ(forward.is_copy_state(positions[k]), alone[k]) << positions[k];
+    const size_t back = positions.size() - 1 - k;
+    EXPECT_EQ(backward.is_copy_state(positions[back]), alone[back])
+        << positions[back];
+  }
+  // Asked again, from what was kept.
+  for (size_t k = 0; k < positions.size(); ++k) {
+    EXPECT_EQ(forward.is_copy_state(positions[k]), alone[k]) << positions[k];
+  }
+  EXPECT_FALSE(forward.is_copy_state(TableIndex(index_records)));
+  EXPECT_FALSE(forward.is_copy_state(velk_ol::search::kTransitionBase +
+                                     TableIndex(transition_records)));
+  EXPECT_FALSE(forward.is_copy_state(velk_ol::NO_POSITION));
+}
+
+// Which runs are grouped, and where their group numbers are kept, decides
+// how an edit state is expanded, never what a correction finds. An edit
+// distance of 2 over ten letters gives runs long enough to be grouped.
+TEST(SearchCoreRunGroups, TheirBoundAndNumberingLeaveTheCorrections) {
+  const std::vector<std::string> words = {
+      "badge", "beach", "cabbage", "cage", "decade", "each",
+      "face",  "hedge", "jade",    "jig",  "abide",  "chafe"};
+  velk_build::Automaton lex = velk_test::word_list_lexicon(words);
+  velk_build::Automaton err =
+      velk_test::edit_distance_model(velk_test::alphabet_of(words), 2);
+  const std::vector<std::string> misspelt = {"badeg", "bech", "cabage", "decda",
+                                             "eahc",  "fcae", "hdge",   "jadd",
+                                             "abdie", "jg"};
+  velk_test::SpellerFixture plain(&err, lex);
+  std::vector<std::vector<std::pair<std::string, float>>> expected;
+  for (const std::string& w : misspelt) {
+    expected.push_back(plain.correct(w));
+    EXPECT_FALSE(expected.back().empty()) << w;
+  }
+  const size_t all_groups = plain.speller->search_->runs.group_count();
+  ASSERT_GT(all_groups, 2u);  // some are numbered beside the slots below
+
+  using velk_ol::search::RunIndex;
+  struct Case {
+    size_t max_bytes;
+    uint32_t slot_groups;
+    bool grouped;  // whether the runs are grouped at all
+  };
+  const Case cases[] = {
+      {0, RunIndex::kSlotGroups, false},  // no room: every run as it is
+      {RunIndex::kMaxBytes, 0, true},     // every number beside the slots
+      {RunIndex::kMaxBytes, 2, true},     // two in the slots, then beside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.max_bytes) + " bytes, " +
+                 std::to_string(c.slot_groups) + " in the slots");
+    velk_test::SpellerFixture f(&err, lex);
+    RunIndex& runs = f.speller->search_->runs;
+    runs.reset(f.mutator->get_transition_table().record_count(), runs.symbols(),
+               c.max_bytes, c.slot_groups);
+    for (int round = 0; round < 2; ++round) {
+      for (size_t k = 0; k < misspelt.size(); ++k) {
+        EXPECT_EQ(f.correct(misspelt[k]), expected[k]) << misspelt[k];
+      }
+    }
+    EXPECT_EQ(runs.group_count(), c.grouped ? all_groups : 0u);
+  }
+}
+
 }  // namespace

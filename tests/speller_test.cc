@@ -10,9 +10,11 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "search/search-core.h"
 #include "support/archive_writer.h"
 #include "support/speller_fixtures.h"
 #include "support/transducer_loading.h"
@@ -1521,6 +1523,131 @@ TEST(SpellerCache, CorrectionsFromAFilledEntryMatchThoseBeforeTheFill) {
   const SymbolId b = lexicon_number(f.mutator.get(), "b");
   EXPECT_FALSE(f.speller->cache[a].unfilled);
   EXPECT_FALSE(f.speller->cache[b].unfilled);
+}
+
+// A bound on the cache's memory decides which entries are kept, never what
+// a correction finds: words whose entry did not fit are searched from the
+// start state. Bounds: none kept, room for about one entry, the default.
+TEST(SpellerCache, ItsBoundHoldsItsMemoryAndLeavesTheResults) {
+  const std::vector<std::string> words = {
+      "badge", "beach", "cabbage", "cage", "deaf", "each", "face",
+      "hedge", "jade",  "abide",   "ache", "aged", "ah",   "eh"};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model(velk_test::alphabet_of(words), 2);
+  // Short words too, which a kept entry answers from its result lists.
+  const std::vector<std::string> misspelt = {"badeg", "bech", "cabage", "dea",
+                                             "eahc",  "fac",  "hdge",   "jad",
+                                             "abd",   "a",    "e",      ""};
+  std::vector<Results> unbounded;
+  {
+    SpellerFixture fresh(&err, lex);
+    for (const std::string& w : misspelt) {
+      unbounded.push_back(fresh.correct(w));
+      EXPECT_FALSE(unbounded.back().empty()) << w;
+    }
+  }
+  // What one entry takes: that of the word "badeg".
+  size_t one_entry = 0;
+  {
+    SpellerFixture probe(&err, lex);
+    probe.speller->build_cache(lexicon_number(probe.mutator.get(), "b"));
+    one_entry = probe.speller->search_->cache_bytes;
+    ASSERT_GT(one_entry, 0u);
+  }
+  for (const size_t bound :
+       {size_t(0), one_entry + one_entry / 2, Speller::kMaxCacheBytes}) {
+    SCOPED_TRACE("bound " + std::to_string(bound));
+    SpellerFixture f(&err, lex);
+    f.speller->set_cache_bound(bound);
+    // Enough rounds for every first symbol to be due for its fill.
+    for (unsigned round = 0; round < Speller::kCorrectionsBeforeFill + 2;
+         ++round) {
+      for (size_t k = 0; k < misspelt.size(); ++k) {
+        EXPECT_EQ(f.correct(misspelt[k]), unbounded[k])
+            << misspelt[k] << " round " << round;
+      }
+    }
+    EXPECT_LE(f.speller->search_->cache_bytes, bound);
+    size_t kept = 0, refused = 0;
+    for (const velk_ol::CacheContainer& entry : f.speller->cache) {
+      kept += entry.unfilled ? 0 : 1;
+      refused += entry.uncached ? 1 : 0;
+    }
+    if (bound == 0) {
+      EXPECT_EQ(kept, 0u);
+      EXPECT_EQ(f.speller->search_->cache_bytes, 0u);
+    } else if (bound == Speller::kMaxCacheBytes) {
+      EXPECT_EQ(refused, 0u);
+    } else {
+      EXPECT_GE(kept, 1u);
+      EXPECT_GE(refused, 1u);
+    }
+    // The entry of every first symbol of the words (eight letters) and the
+    // empty word's was either kept or refused.
+    EXPECT_EQ(kept + refused, 9u);
+  }
+}
+
+// How many corrections of a first symbol search from the start state
+// before the next one fills its entry is set per speller; the results are
+// the same before and after the fill.
+TEST(SpellerCache, CorrectionsBeforeTheFillAreSetPerSpeller) {
+  Automaton lex = unweighted_lexicon({"ab", "ba", "b", ""});
+  Automaton err = edit_distance_model({"a", "b"}, 1);
+  for (const unsigned count : {0u, 1u, 3u, Speller::kCorrectionsBeforeFill}) {
+    SCOPED_TRACE(count);
+    SpellerFixture f(&err, lex);
+    f.speller->set_corrections_before_fill(count);
+    const SymbolId a = lexicon_number(f.mutator.get(), "a");
+    const Results ab = f.correct("ab");
+    EXPECT_FALSE(ab.empty());
+    for (unsigned k = 1; k < count; ++k) EXPECT_EQ(f.correct("ab"), ab);
+    EXPECT_EQ(f.speller->cache[a].unfilled, count > 0);
+    EXPECT_EQ(f.correct("ab"), ab);
+    EXPECT_FALSE(f.speller->cache[a].unfilled);
+  }
+  SpellerFixture f(&err, lex);
+  f.speller->set_corrections_before_fill(1000);
+  EXPECT_EQ(f.speller->corrections_before_fill,
+            Speller::kMaxCorrectionsBeforeFill);
+}
+
+// A fill releases its own working memory when it ends; the next fill,
+// starting from nothing, makes the entry a speller of its own makes.
+TEST(SpellerCache, AFillReleasesItsMemory) {
+  const std::vector<std::string> words = {"badge", "beach", "cabbage",
+                                          "cage",  "abide", "ache"};
+  Automaton lex = word_list_lexicon(words);
+  Automaton err = edit_distance_model(velk_test::alphabet_of(words), 2);
+  SpellerFixture f(&err, lex);
+  const velk_ol::search::Scratch& scratch = *f.speller->search_->scratch;
+  typedef std::tuple<velk_ol::SymbolNumberVector, unsigned, velk_ol::TableIndex,
+                     velk_ol::TableIndex, velk_ol::FlagState, float>
+      Node;
+  auto nodes_of = [](const velk_ol::CacheContainer& entry) {
+    std::vector<Node> nodes;
+    for (const velk_ol::TreeNode& n : entry.first_step_nodes()) {
+      nodes.emplace_back(n.symbols, n.input_index, n.mutator_position,
+                         n.lexicon_position, n.flag_values, n.path_weight);
+    }
+    return nodes;
+  };
+  for (const char* first : {"b", "a", "c"}) {
+    const SymbolId s = lexicon_number(f.mutator.get(), first);
+    f.speller->build_cache(s);
+    EXPECT_EQ(scratch.copy_seeds.capacity(), 0u) << first;
+    EXPECT_EQ(scratch.copy_seed_slots.capacity(), 0u) << first;
+    EXPECT_EQ(scratch.record_hash.capacity(), 0u) << first;
+    SpellerFixture own(&err, lex);
+    own.speller->build_cache(s);
+    ASSERT_FALSE(f.speller->cache[s].unfilled) << first;
+    EXPECT_FALSE(f.speller->cache[s].first_step->copy_seeds.empty()) << first;
+    EXPECT_EQ(nodes_of(f.speller->cache[s]), nodes_of(own.speller->cache[s]))
+        << first;
+    EXPECT_EQ(f.speller->cache[s].single_symbol_results,
+              own.speller->cache[s].single_symbol_results)
+        << first;
+  }
 }
 
 TEST(SpellerCache, BuildCacheLeavesTheLimitAndIsUnlimited) {

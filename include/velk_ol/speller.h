@@ -251,7 +251,7 @@ struct VELK_OL_API CacheContainer {
   bool has_results;
   // True for an entry that is never filled: the states after its first
   // symbol are endless (a cycle that consumes no input and produces output
-  // lies there), or the cache had reached Speller::kMaxCacheBytes. A
+  // lies there), or the cache had reached its bound (Speller::cache_bound). A
   // correction of a word that starts with its symbol then searches from the
   // start state under the call's own limits, with the same results.
   bool uncached;
@@ -309,11 +309,15 @@ class VELK_OL_API Speller {
   std::unique_ptr<search::SpellerSearch> search_;
 
   // Bound on the memory of the first-symbol cache. An entry of the default
-  // English speller takes about 45 KiB (some two thousand states in compact
-  // form), so the bound holds some ninety first symbols, more than the
+  // English speller takes about 65 KiB (some two thousand states in compact
+  // form), so the bound holds some sixty first symbols, more than the
   // letters of both cases; past it further entries are not kept, and their
   // words are searched from the start state, which costs time, not results.
   static constexpr size_t kMaxCacheBytes = size_t(4) << 20;
+  // The bound this speller's cache keeps to: kMaxCacheBytes unless
+  // set_cache_bound chose another. Past it, as past kMaxCacheBytes, entries
+  // are not kept and their words are searched from the start state.
+  size_t cache_bound;
   // Corrections of longer words with a first symbol whose entry is unfilled
   // that search from the start state before the next one fills the entry.
   // A fill costs about what the start-state search adds to seven
@@ -323,6 +327,11 @@ class VELK_OL_API Speller {
   // answers are the entry's result lists). Either way the results are the
   // same.
   static constexpr unsigned kCorrectionsBeforeFill = 7;
+  // The largest such count: each first symbol's is kept in a byte.
+  static constexpr unsigned kMaxCorrectionsBeforeFill = 255;
+  // The count this speller keeps to: kCorrectionsBeforeFill unless
+  // set_corrections_before_fill chose another.
+  unsigned corrections_before_fill;
 
   Speller(Transducer* mutator, Transducer* lexicon);
   VELK_OL_LOCAL ~Speller();
@@ -377,6 +386,18 @@ class VELK_OL_API Speller {
   bool is_under_weight_limit(float weight) const;
 
   void build_cache(SymbolId first_symbol);
+  // Sets the bound on the memory of the first-symbol cache (0: keep no
+  // entry). Entries already kept stay; the bound applies to those filled
+  // from now on. The results are the same under every bound.
+  void set_cache_bound(size_t bytes) { cache_bound = bytes; }
+  // Sets how many corrections of longer words with an unfilled entry's
+  // first symbol search from the start state before the next one fills it
+  // (at most kMaxCorrectionsBeforeFill; more is taken as that). The results
+  // are the same whatever the count.
+  void set_corrections_before_fill(unsigned count) {
+    corrections_before_fill =
+        count < kMaxCorrectionsBeforeFill ? count : kMaxCorrectionsBeforeFill;
+  }
 
   // Output strings of every accepting lexicon path, each at its lowest
   // weight; prunes nothing of finite weight, whatever ran before. `nbest`

@@ -38,8 +38,10 @@
 // when the main search finds nothing. The fallback's speller is made on the
 // first suggestion that needs it, so a host whose words never do pays
 // nothing for it; it works over the main speller's lexicon object and in
-// its search memory, so it adds only what its error model needs. spell and
-// analyse never use it.
+// its search memory, so it adds only what its error model needs; its
+// first-symbol cache fills an entry only for a symbol that has begun many
+// of its words (they are few), and is bounded apart from the main one's.
+// spell and analyse never use it.
 //
 // Limits (loading-limits.h): a member that has to be copied or inflated and
 // announces or inflates to more than MAX_MEMBER_BYTES, or to more than

@@ -44,6 +44,22 @@ const char kDefaultId[] = "default";
 const char kFallbackId[] = "fallback";
 const char kFallbackAboveKey[] = "fallback-above=";
 
+// The fallback speller's first-symbol cache. Its words are few (the
+// default English speller asks it for 135 of the 2,161 words of its
+// development list that it flags, at most 16 with one first symbol), and
+// its entries are large (some 110 KiB each, the main model's 65 KiB). A
+// fill costs what its entry then saves on some five words, so with the
+// main speller's rule one pass of that list filled eight entries, held
+// 861 KiB and saved nothing; over four passes the same entries saved 1.2%
+// of all instructions. So an entry is filled only once its symbol has begun
+// kFallbackCorrectionsBeforeFill corrections asked of the fallback (one
+// pass of the list fills none; a session that asks it without end loses
+// what some 25 words of each symbol would have saved), and the cache keeps
+// to kFallbackCacheBytes, some nine entries; past it words are searched
+// from the start state. The results are the same either way.
+const unsigned kFallbackCorrectionsBeforeFill = 31;
+const size_t kFallbackCacheBytes = size_t(1) << 20;
+
 // Largest n-best count the search takes (it counts with a signed int).
 const uint32_t kMaxQueueLimit = INT_MAX;
 
@@ -396,6 +412,9 @@ Speller* ZVelkTreller::fallback_for_suggest() {
       fallback_speller =
           new Speller(fallback_errmodel, suggest_speller->lexicon);
       fallback_speller->share_search_memory(*suggest_speller);
+      fallback_speller->set_cache_bound(kFallbackCacheBytes);
+      fallback_speller->set_corrections_before_fill(
+          kFallbackCorrectionsBeforeFill);
     } catch (const std::bad_alloc&) {
       return nullptr;  // the word operations do not throw; asked again later
     }

@@ -52,6 +52,8 @@ void CopyStates::reset(const TableReader* mutator, size_t index_records,
   mutator_ = mutator;
   index_.clear();
   transition_.clear();
+  index_records_ = 0;
+  transition_records_ = 0;
   symbols_ = symbols;
   identity_ = identity;
   unknown_ = unknown;
@@ -59,8 +61,11 @@ void CopyStates::reset(const TableReader* mutator, size_t index_records,
       index_records + transition_records > kMaxClassifiedRecords) {
     return;
   }
-  index_.assign(index_records, kUnknown);
-  transition_.assign(transition_records, kUnknown);
+  static_assert(kUnknown == 0, "a byte of zeros holds unknown kinds");
+  index_.assign(bytes_for(index_records), 0);
+  transition_.assign(bytes_for(transition_records), 0);
+  index_records_ = index_records;
+  transition_records_ = transition_records;
 }
 
 // True when the run at r, on symbol s, is the one transition s:s back to p
@@ -95,8 +100,12 @@ uint8_t CopyStates::classify(TableIndex p) const {
 // ---------------------------------------------------------------------------
 // Run groups.
 
-void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols) {
+void RunIndex::reset(size_t transition_records, SymbolId lexicon_symbols,
+                     size_t max_bytes, uint32_t slot_groups) {
   slot_.assign(transition_records, kNotBuilt);
+  beside_.clear();
+  max_bytes_ = max_bytes;
+  slot_groups_ = slot_groups < kSlotGroups ? slot_groups : kSlotGroups;
   groups_.clear();
   records_.clear();
   label_offsets_.clear();
@@ -108,7 +117,7 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
                                  SymbolId mutator_identity,
                                  CopyStates* copy_states, TableIndex r0,
                                  SymbolId read) {
-  uint32_t& slot = slot_[r0];
+  uint8_t& slot = slot_[r0];
   slot = kUngrouped;
   if (symbols_ < 2 || symbols_ > kMaxGroupedSymbols) return nullptr;
   TableIndex end = r0;
@@ -116,7 +125,7 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
   const uint32_t count = end - r0;
   if (count < kMinGroupedRun || count > 0xFFFF) return nullptr;
   if (bytes() + count * sizeof(uint32_t) + 2 * symbols_ * sizeof(uint16_t) >
-      kMaxBytes) {
+      max_bytes_) {
     return nullptr;
   }
   // Outputs beyond the translation table may gain a translation later, when
@@ -164,8 +173,24 @@ const RunGroups* RunIndex::build(const TableReader& mutator,
     }
   }
   groups_.push_back(g);
-  slot = uint32_t(groups_.size());
+  if (groups_.size() <= slot_groups_) {
+    slot = uint8_t(groups_.size());
+  } else {
+    const std::pair<TableIndex, uint32_t> kept(r0,
+                                               uint32_t(groups_.size() - 1));
+    beside_.insert(std::lower_bound(beside_.begin(), beside_.end(), kept),
+                   kept);
+    slot = kBeside;
+  }
   return &groups_.back();
+}
+
+const RunGroups* RunIndex::group_beside(TableIndex r0) const {
+  const auto it =
+      std::lower_bound(beside_.begin(), beside_.end(), r0,
+                       [](const std::pair<TableIndex, uint32_t>& kept,
+                          TableIndex r) { return kept.first < r; });
+  return &groups_[it->second];
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "table-reader.h"
@@ -45,19 +46,42 @@ class CopyStates {
              size_t transition_records, SymbolId symbols, SymbolId identity,
              SymbolId unknown);
   bool is_copy_state(TableIndex p) {
-    uint8_t* slot = slot_of(p);
-    if (slot == nullptr) return false;
-    if (*slot == kUnknown) *slot = classify(p);
-    return *slot == kCopy;
+    uint8_t* byte;
+    unsigned shift;
+    if (!slot_of(p, &byte, &shift)) return false;
+    uint8_t kind = (*byte >> shift) & kKindMask;
+    if (kind == kUnknown) {
+      kind = classify(p);
+      *byte = uint8_t(*byte | (kind << shift));
+    }
+    return kind == kCopy;
   }
   size_t bytes() const { return index_.capacity() + transition_.capacity(); }
 
  private:
   enum : uint8_t { kUnknown, kCopy, kOther };
-  uint8_t* slot_of(TableIndex p) {
-    if (p < kTransitionBase) return p < index_.size() ? &index_[p] : nullptr;
-    p -= kTransitionBase;
-    return p < transition_.size() ? &transition_[p] : nullptr;
+  // Each record's kind takes two bits, four records to a byte (a byte
+  // each took 130 KiB for the two default English models).
+  static constexpr unsigned kKindBits = 2;
+  static constexpr unsigned kKindsPerByte = 8 / kKindBits;
+  static constexpr uint8_t kKindMask = (1u << kKindBits) - 1;
+  static size_t bytes_for(size_t records) {
+    return (records + kKindsPerByte - 1) / kKindsPerByte;
+  }
+  // The byte that holds the kind of the record at p, and the kind's shift
+  // within it; false for a position outside both tables.
+  bool slot_of(TableIndex p, uint8_t** byte, unsigned* shift) {
+    std::vector<uint8_t>* kinds = &index_;
+    size_t records = index_records_;
+    if (p >= kTransitionBase) {
+      p -= kTransitionBase;
+      kinds = &transition_;
+      records = transition_records_;
+    }
+    if (p >= records) return false;
+    *byte = &(*kinds)[p / kKindsPerByte];
+    *shift = (p % kKindsPerByte) * kKindBits;
+    return true;
   }
   uint8_t classify(TableIndex p) const;
   bool copies_to_itself(TableIndex p, TableIndex r, SymbolId s) const;
@@ -65,6 +89,8 @@ class CopyStates {
   const TableReader* mutator_ = nullptr;
   std::vector<uint8_t> index_;
   std::vector<uint8_t> transition_;
+  size_t index_records_ = 0;  // records classified; 0 when none are
+  size_t transition_records_ = 0;
   SymbolId symbols_ = 0;
   SymbolId identity_ = NO_SYMBOL;
   SymbolId unknown_ = NO_SYMBOL;
@@ -95,8 +121,18 @@ class RunIndex {
   // Bound on the memory the groups take; past it runs are walked as they
   // are.
   static constexpr size_t kMaxBytes = size_t(4) << 20;
+  // Groups numbered in the one-byte slot of their run's first record; the
+  // numbers of further groups are kept beside (a look-up by record, of a
+  // few steps). A byte per error-model transition, where four took a third
+  // of the groups' memory; the two default English models group 120 and
+  // 145 runs, all numbered in their slots.
+  static constexpr uint32_t kSlotGroups = 0xFD;
 
-  void reset(size_t transition_records, SymbolId lexicon_symbols);
+  // `max_bytes` and `slot_groups` are kMaxBytes and kSlotGroups unless a
+  // test wants to see runs walked as they are, or groups numbered beside
+  // the slots.
+  void reset(size_t transition_records, SymbolId lexicon_symbols,
+             size_t max_bytes = kMaxBytes, uint32_t slot_groups = kSlotGroups);
   // Groups of the run that starts at record r0 (reading symbol `read`);
   // null when the run is walked as it is.
   const RunGroups* groups(const TableReader& mutator,
@@ -106,10 +142,14 @@ class RunIndex {
     // Inline for the run already grouped or refused, which is every run
     // after its first expansion.
     if (r0 >= slot_.size()) return nullptr;
-    const uint32_t slot = slot_[r0];
+    const uint8_t slot = slot_[r0];
     if (slot == kUngrouped) return nullptr;
-    if (slot != kNotBuilt) return &groups_[slot - 1];
-    return build(mutator, translator, mutator_identity, copy_states, r0, read);
+    if (slot == kNotBuilt) {
+      return build(mutator, translator, mutator_identity, copy_states, r0,
+                   read);
+    }
+    if (slot != kBeside) return &groups_[slot - 1];
+    return group_beside(r0);
   }
   const uint32_t* records(const RunGroups& g) const {
     return records_.data() + g.begin;
@@ -128,25 +168,34 @@ class RunIndex {
     *end = base + offsets[2];
   }
   SymbolId symbols() const { return symbols_; }
+  size_t group_count() const { return groups_.size(); }
   size_t bytes() const {
-    return slot_.capacity() * sizeof(uint32_t) +
+    return slot_.capacity() * sizeof(uint8_t) +
+           beside_.capacity() * sizeof(beside_[0]) +
            groups_.capacity() * sizeof(RunGroups) +
            records_.capacity() * sizeof(uint32_t) +
            label_offsets_.capacity() * sizeof(uint16_t);
   }
 
  private:
-  static constexpr uint32_t kNotBuilt = 0;
-  static constexpr uint32_t kUngrouped = 0xFFFFFFFFu;
+  static constexpr uint8_t kNotBuilt = 0;
+  static constexpr uint8_t kUngrouped = 0xFF;
+  static constexpr uint8_t kBeside = 0xFE;  // the number is in beside_
+  static_assert(kSlotGroups < kBeside, "group numbers + 1 fit the slots");
   const RunGroups* build(const TableReader& mutator,
                          const SymbolNumberVector& translator,
                          SymbolId mutator_identity, CopyStates* copy_states,
                          TableIndex r0, SymbolId read);
-  std::vector<uint32_t> slot_;  // per record: group number + 1, or a mark
+  const RunGroups* group_beside(TableIndex r0) const;
+  std::vector<uint8_t> slot_;  // per record: group number + 1, or a mark
+  // (first record, group number) of the groups past slot_groups_, by record.
+  std::vector<std::pair<TableIndex, uint32_t>> beside_;
   std::vector<RunGroups> groups_;
   std::vector<uint32_t> records_;
   std::vector<uint16_t> label_offsets_;
   SymbolId symbols_ = 0;
+  size_t max_bytes_ = kMaxBytes;
+  uint32_t slot_groups_ = kSlotGroups;
 };
 
 // Summaries of lexicon states that the correction expands by their labels:

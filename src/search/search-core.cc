@@ -65,6 +65,15 @@ void Scratch::trim() {
   }
 }
 
+void Scratch::release_fill_memory() {
+  std::vector<uint64_t>().swap(record_hash);
+  std::vector<CopySeed>().swap(copy_seeds);
+  std::vector<uint32_t>().swap(copy_seed_flags);
+  std::vector<uint64_t>().swap(copy_seed_labels);
+  std::vector<TableIndex>().swap(copy_states);
+  std::vector<uint32_t>().swap(copy_seed_slots);
+}
+
 bool keep_lowest(std::map<std::string, float>& results, const std::string& text,
                  float w, float* previous) {
   std::map<std::string, float>::iterator it = results.lower_bound(text);
@@ -493,7 +502,8 @@ class Search {
       sc_.copy_seed_flags.clear();
       sc_.copy_seed_labels.clear();
       sc_.copy_states.clear();
-      // As large as the last fill needed, so that it is rarely regrown.
+      // Grown as the fill finds seeds; a fill's memory is released when it
+      // ends (Scratch::release_fill_memory).
       sc_.copy_seed_slots.assign(
           std::max<size_t>(1024, sc_.copy_seed_slots.size()), kNoParent);
     }
@@ -1954,6 +1964,7 @@ bool run_fill(Speller& s, SymbolId first_symbol, bool timed,
       out.unfilled = false;
     }
   }
+  ss.scratch->release_fill_memory();
   ss.scratch->trim();
   s.input.swap(saved_input);
   s.current_limit = saved_limit;

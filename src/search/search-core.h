@@ -167,6 +167,11 @@ struct Scratch {
   bool cut = false;  // the search reached kMaxSearchRecords
   // Releases what a search far larger than usual left behind.
   void trim();
+  // Releases the filling search's own memory. Fills are few (one per first
+  // symbol at most), and the memory, some 150 KiB after a fill of the
+  // default English speller, would otherwise be held for the speller's
+  // life.
+  void release_fill_memory();
 };
 
 // What a speller's searches keep between calls: readers over both
@@ -187,7 +192,7 @@ struct SpellerSearch {
   std::shared_ptr<Scratch> scratch = std::make_shared<Scratch>();
   size_t cache_bytes = 0;  // memory the filled cache entries take
   // Per first symbol: corrections searched from the start state while its
-  // entry was unfilled (up to Speller::kCorrectionsBeforeFill).
+  // entry was unfilled (up to Speller::corrections_before_fill).
   std::vector<uint8_t> unfilled_corrections;
   CheckSymbols check_symbols;  // filled by the first check
   RunTargets run_targets;      // set aside by the first check

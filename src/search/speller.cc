@@ -107,7 +107,7 @@ const CacheContainer* fill_entry(Speller& s, SymbolId first, bool timed,
                                  bool one_symbol_results,
                                  CacheContainer& scratch) {
   CacheContainer& entry = s.cache[first];
-  if (s.search_->cache_bytes >= Speller::kMaxCacheBytes) {
+  if (s.search_->cache_bytes >= s.cache_bound) {
     entry.uncached = true;
     return nullptr;
   }
@@ -119,7 +119,7 @@ const CacheContainer* fill_entry(Speller& s, SymbolId first, bool timed,
     return nullptr;
   }
   const size_t bytes = entry_bytes(scratch);
-  if (s.search_->cache_bytes + bytes - before > Speller::kMaxCacheBytes) {
+  if (s.search_->cache_bytes + bytes - before > s.cache_bound) {
     entry.uncached = true;
     return &scratch;
   }
@@ -129,12 +129,12 @@ const CacheContainer* fill_entry(Speller& s, SymbolId first, bool timed,
 }
 
 // Whether a correction of a longer word starting with `first`, whose entry
-// is unfilled, fills it now (Speller::kCorrectionsBeforeFill); counts the
+// is unfilled, fills it now (Speller::corrections_before_fill); counts the
 // corrections that do not.
 bool due_for_fill(Speller& s, SymbolId first) {
   std::vector<uint8_t>& seen = s.search_->unfilled_corrections;
   if (seen.size() <= first) seen.resize(s.cache.size(), 0);
-  if (seen[first] >= Speller::kCorrectionsBeforeFill) return true;
+  if (seen[first] >= s.corrections_before_fill) return true;
   ++seen[first];
   return false;
 }
@@ -161,7 +161,9 @@ Speller::Speller(Transducer* mutator_, Transducer* lexicon_)
       time_budget(0.0),
       started_at(0),
       expansions(0),
-      out_of_time(false) {
+      out_of_time(false),
+      cache_bound(kMaxCacheBytes),
+      corrections_before_fill(kCorrectionsBeforeFill) {
   if (mutator != nullptr) {
     build_alphabet_translator();
     cache = std::vector<CacheContainer>(mutator->get_key_table()->size());
