@@ -942,10 +942,48 @@ class Search {
         return;
       }
     }
+    if constexpr (T == Task::kCorrect) {
+      if (c.labels != kAnyLabels && is_dead_end(c)) return;
+    }
     PathRecord r{c.mutator,     c.lexicon, c.weight, parent,
                  c.input_index, c.symbol,  0};
     const uint32_t id = add_record(r, fid);
     if (id != kNoParent) sc_.stack.push_back(id);
+  }
+
+  // Runs of the error model longer than this are not read ahead by
+  // is_dead_end (they mostly hold a deletion, which always goes on).
+  static constexpr uint32_t kDeadEndArcs = 8;
+
+  // Whether the correction's child c, which is not walked and whose
+  // lexicon state has no epsilon or flag transitions (its labels are
+  // known), would be expanded into nothing at all: before the end of the
+  // word, its error-model state has no epsilon transitions and none of
+  // those on the next input symbol writes a symbol the lexicon state can
+  // read. Most such children are the middle of an edit that reads one
+  // symbol and writes another (a transposition, a doubling) at a lexicon
+  // state that cannot take it: dropped here, they cost neither a record
+  // nor a read of the lexicon state.
+  bool is_dead_end(const Child& c) const {
+    if (c.input_index >= n_) return false;
+    const SymbolId s = (*ex_.input)[c.input_index];
+    // Symbols added at run time and the identity symbol itself are read
+    // through other transitions: left to the expansion.
+    if (s >= ex_.mut_symbols || s == ex_.mut_identity) return false;
+    const TableReader& mut = *ex_.mut;
+    if (mut.first_on(c.mutator, 0) != kNoRun) return false;
+    TableIndex r = mut.first_on(c.mutator, s);
+    if (r == kNoRun) return true;
+    for (uint32_t k = 0; mut.input(r) == s; ++r, ++k) {
+      if (k == kDeadEndArcs) return false;
+      const SymbolId o = mut.output(r);
+      if (o == 0) return false;  // a deletion stays at the lexicon state
+      const SymbolId y = ex_.translate(o);
+      if (y == NO_SYMBOL) continue;  // nothing in the lexicon carries it
+      if (y >= ex_.lex_symbols) return false;  // read through fall_back
+      if ((c.labels >> (y & 63)) & 1) return false;
+    }
+    return true;
   }
 
   // Whether the step to `c` returns to a configuration of the path since it
