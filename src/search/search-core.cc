@@ -958,12 +958,12 @@ class Search {
   // Whether the correction's child c, which is not walked and whose
   // lexicon state has no epsilon or flag transitions (its labels are
   // known), would be expanded into nothing at all: before the end of the
-  // word, its error-model state has no epsilon transitions and none of
-  // those on the next input symbol writes a symbol the lexicon state can
-  // read. Most such children are the middle of an edit that reads one
-  // symbol and writes another (a transposition, a doubling) at a lexicon
-  // state that cannot take it: dropped here, they cost neither a record
-  // nor a read of the lexicon state.
+  // word, none of the transitions of its error-model state that consume no
+  // input or the next input symbol moves without writing or writes a
+  // symbol the lexicon state can read. Most such children are the middle
+  // of an edit that reads one symbol and writes another (a transposition,
+  // a doubling) at a lexicon state that cannot take it: dropped here, they
+  // cost neither a record nor a read of the lexicon state.
   bool is_dead_end(const Child& c) const {
     if (c.input_index >= n_) return false;
     const SymbolId s = (*ex_.input)[c.input_index];
@@ -971,17 +971,30 @@ class Search {
     // through other transitions: left to the expansion.
     if (s >= ex_.mut_symbols || s == ex_.mut_identity) return false;
     const TableReader& mut = *ex_.mut;
-    if (mut.first_on(c.mutator, 0) != kNoRun) return false;
-    TableIndex r = mut.first_on(c.mutator, s);
+    const TableIndex epsilons = mut.first_on(c.mutator, 0);
+    const TableIndex reads = mut.first_on(c.mutator, s);
+    if (is_long_run(epsilons, 0) || is_long_run(reads, s)) return false;
+    return writes_no_label(epsilons, 0, c.labels) &&
+           writes_no_label(reads, s, c.labels);
+  }
+
+  bool is_long_run(TableIndex r, SymbolId read) const {
+    return r != kNoRun && ex_.mut->input(r + kDeadEndArcs) == read;
+  }
+
+  // Whether the error-model run at r (on `read`; kNoRun: none), of at most
+  // kDeadEndArcs transitions, writes no symbol of `labels` and never leaves
+  // the lexicon state as it is.
+  bool writes_no_label(TableIndex r, SymbolId read, uint64_t labels) const {
     if (r == kNoRun) return true;
-    for (uint32_t k = 0; mut.input(r) == s; ++r, ++k) {
-      if (k == kDeadEndArcs) return false;
+    const TableReader& mut = *ex_.mut;
+    for (; mut.input(r) == read; ++r) {
       const SymbolId o = mut.output(r);
-      if (o == 0) return false;  // a deletion stays at the lexicon state
+      if (o == 0) return false;  // stays at the lexicon state
       const SymbolId y = ex_.translate(o);
       if (y == NO_SYMBOL) continue;  // nothing in the lexicon carries it
       if (y >= ex_.lex_symbols) return false;  // read through fall_back
-      if ((c.labels >> (y & 63)) & 1) return false;
+      if ((labels >> (y & 63)) & 1) return false;
     }
     return true;
   }
