@@ -943,7 +943,7 @@ class Search {
       }
     }
     if constexpr (T == Task::kCorrect) {
-      if (c.labels != kAnyLabels && is_dead_end(c)) return;
+      if (is_dead_end(parent, c)) return;
     }
     PathRecord r{c.mutator,     c.lexicon, c.weight, parent,
                  c.input_index, c.symbol,  0};
@@ -955,16 +955,17 @@ class Search {
   // is_dead_end (they mostly hold a deletion, which always goes on).
   static constexpr uint32_t kDeadEndArcs = 8;
 
-  // Whether the correction's child c, which is not walked and whose
-  // lexicon state has no epsilon or flag transitions (its labels are
-  // known), would be expanded into nothing at all: before the end of the
-  // word, none of the transitions of its error-model state that consume no
-  // input or the next input symbol moves without writing or writes a
-  // symbol the lexicon state can read. Most such children are the middle
-  // of an edit that reads one symbol and writes another (a transposition,
-  // a doubling) at a lexicon state that cannot take it: dropped here, they
-  // cost neither a record nor a read of the lexicon state.
-  bool is_dead_end(const Child& c) const {
+  // Whether the correction's child c of record `parent`, which is not
+  // walked, would be expanded into nothing at all: before the end of the
+  // word, at a lexicon state without epsilon or flag transitions whose
+  // labels are known, none of the transitions of its error-model state that
+  // consume no input or the next input symbol moves without writing or
+  // writes a symbol the lexicon state can read. Most such children are the
+  // middle of an edit that reads one symbol and writes another (a
+  // transposition, a doubling) at a lexicon state that cannot take it:
+  // dropped here, they cost neither a record nor a read of the lexicon
+  // state.
+  bool is_dead_end(uint32_t parent, const Child& c) const {
     if (c.input_index >= n_) return false;
     const SymbolId s = (*ex_.input)[c.input_index];
     // Symbols added at run time and the identity symbol itself are read
@@ -974,8 +975,30 @@ class Search {
     const TableIndex epsilons = mut.first_on(c.mutator, 0);
     const TableIndex reads = mut.first_on(c.mutator, s);
     if (is_long_run(epsilons, 0) || is_long_run(reads, s)) return false;
-    return writes_no_label(epsilons, 0, c.labels) &&
-           writes_no_label(reads, s, c.labels);
+    const uint64_t labels =
+        c.labels != kAnyLabels ? c.labels : labels_reached(parent, c);
+    if (labels == kAnyLabels) return false;
+    return writes_no_label(epsilons, 0, labels) &&
+           writes_no_label(reads, s, labels);
+  }
+
+  // What the summary of the parent's lexicon state, when it has one, knows
+  // of the labels of the child's: a superset of label_mask(c.lexicon) when
+  // no state the parent reaches through the label the child read has epsilon
+  // or flag transitions; kAnyLabels otherwise.
+  uint64_t labels_reached(uint32_t parent, const Child& c) const {
+    // Only a step through lexicon label c.symbol collects it.
+    if (c.symbol == 0 || c.symbol >= ex_.lex_symbols) return kAnyLabels;
+    uint32_t count;
+    const StateSummaries::Label* labels =
+        ex_.summaries->peek(record(parent).lexicon, &count);
+    if (labels == nullptr) return kAnyLabels;
+    for (uint32_t k = 0; k < count; ++k) {
+      if (labels[k].label != c.symbol) continue;
+      if (labels[k].flags & StateSummaries::kEpsilons) return kAnyLabels;
+      return labels[k].mask;
+    }
+    return kAnyLabels;
   }
 
   bool is_long_run(TableIndex r, SymbolId read) const {
