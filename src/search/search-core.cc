@@ -1243,10 +1243,15 @@ class Search {
   // The weights of copy state m's copy transitions at each input position
   // of the word, NaN where it has none (a NaN weight is never under a
   // limit, so the walk ends there).
-  uint32_t copy_table(TableIndex m) {
+  // Inline for the table of the last copy state asked for, nearly every
+  // walk's (an edit model has one copy state).
+  VELK_SEARCH_INLINE uint32_t copy_table(TableIndex m) {
     if (!sc_.copy_tables.empty() && sc_.copy_tables.back().first == m) {
       return sc_.copy_tables.back().second;
     }
+    return other_copy_table(m);
+  }
+  __attribute__((noinline)) uint32_t other_copy_table(TableIndex m) {
     for (const auto& t : sc_.copy_tables) {
       if (t.first == m) return t.second;
     }
