@@ -20,6 +20,8 @@
 // a queue. Edit states expand their large runs (RunIndex) from the labels of
 // the lexicon state (StateSummaries), and an edit into a copy state whose
 // next step the lexicon cannot take is dropped unread.
+// A node that would be expanded into nothing (the middle of an edit whose
+// next symbol its lexicon state cannot read) is dropped before it is made.
 //
 // Termination. A configuration is the input position, both states and the
 // flag state. A step that consumes no input and returns to a configuration
@@ -150,6 +152,9 @@ struct DeadEndEntry {
 
 // Working memory of the searches; it keeps its capacity between searches.
 struct Scratch {
+  // Slots of the table of what error-model states write (16 KiB): a
+  // correction asks about a few hundred (state, input position) pairs,
+  // and a pair that loses its slot is only worked out again.
   static constexpr size_t kLabelsWrittenSlots = 1024;
   std::vector<PathRecord> records;
   std::vector<uint32_t> record_flags;
