@@ -338,4 +338,64 @@ TEST(SearchCoreRunGroups, TheirBoundAndNumberingLeaveTheCorrections) {
   }
 }
 
+// A one-edit model over `letters` whose only cheap edit is a transposition
+// xy -> yx, made through states of its own: x is deleted into a state per x
+// that copies the next letter into a state that writes x. Substitutions,
+// weighing much, make the runs long enough to be expanded by the labels of
+// the lexicon state.
+velk_build::Automaton transposing_model(
+    const std::vector<std::string>& letters) {
+  velk_build::Automaton a;
+  const uint32_t start = a.add_state();
+  const uint32_t done = a.add_state();
+  a.set_final(start);
+  a.set_final(done);
+  for (const std::string& x : letters) {
+    a.add_arc(start, x, x, start);
+    a.add_arc(done, x, x, done);
+    const uint32_t swapping = a.add_state();
+    const uint32_t writing = a.add_state();
+    a.add_arc(start, x, "", swapping, 0.5f);
+    for (const std::string& y : letters) {
+      if (y == x) continue;
+      a.add_arc(start, x, y, done, 5.0f);
+      a.add_arc(swapping, y, y, writing, 0.5f);
+    }
+    a.add_arc(writing, "", x, done);
+  }
+  return a;
+}
+
+// The middle state of a transposition is asked at every position where a
+// node stands in it whether its lexicon state can take the edit on; the
+// answer at one position (the next letter there) is not the answer at
+// another, even in the same correction.
+TEST(SearchCoreDeadEnds, AMiddleStateIsJudgedAtEachPositionOnItsOwn) {
+  const std::vector<std::string> letters = {"a", "b", "c", "e", "f",
+                                            "g", "h", "i", "j"};
+  const velk_build::Automaton err = transposing_model(letters);
+  struct Case {
+    const char* word;
+    const char* transposed;  // the lexicon's word, one transposition away
+  };
+  const Case cases[] = {
+      // "a" is first deleted before "c", where the lexicon cannot go on,
+      // then before "b", where it can.
+      {"acab", "acba"},
+      // The other way round: first where it can, then where it cannot.
+      {"abca", "baca"},
+      {"eaeb", "eaeb"},  // the word itself, and no transposition
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const velk_build::Automaton lex =
+        velk_test::unweighted_lexicon({c.transposed});
+    velk_test::SpellerFixture f(&err, lex);
+    const std::vector<std::pair<std::string, float>> got = f.correct(c.word);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, c.transposed);
+    EXPECT_EQ(got[0].second, std::string(c.word) == c.transposed ? 0.0f : 1.0f);
+  }
+}
+
 }  // namespace

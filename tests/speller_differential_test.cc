@@ -155,6 +155,47 @@ Automaton random_edit_model(std::mt19937& rng,
   return a;
 }
 
+// An edit-distance model whose edits of two symbols pass through states of
+// their own, as a built model's do, each present by chance (`percent`): a
+// transposition xy -> yx deletes x into a state per x that copies the next
+// symbol into a state that writes x; a doubling x -> xx copies x into a
+// state per x that writes x without reading; an undoubling xx -> x copies x
+// into a state per x that deletes the next x. So many nodes of a search stand
+// in the middle of an edit, and their lexicon state often cannot take it on.
+Automaton random_edit_model_with_chains(std::mt19937& rng,
+                                        const std::vector<std::string>& letters,
+                                        int percent) {
+  Automaton a = random_edit_model(rng, letters, percent);
+  const uint32_t levels = uint32_t(a.states.size());
+  for (uint32_t here = 0; here + 1 < levels; ++here) {
+    const uint32_t there = here + 1;
+    for (const std::string& x : letters) {
+      if (chance(rng, percent)) {
+        const uint32_t swapping = a.add_state();
+        const uint32_t writing = a.add_state();
+        a.add_arc(here, x, "", swapping, 0.0f);
+        for (const std::string& y : letters) {
+          if (y != x && chance(rng, percent)) {
+            a.add_arc(swapping, y, y, writing, weight(rng) + 0.25f);
+          }
+        }
+        a.add_arc(writing, "", x, there, 0.0f);
+      }
+      if (chance(rng, percent)) {
+        const uint32_t doubling = a.add_state();
+        a.add_arc(here, x, x, doubling, 0.0f);
+        a.add_arc(doubling, "", x, there, weight(rng) + 0.25f);
+      }
+      if (chance(rng, percent)) {
+        const uint32_t undoubling = a.add_state();
+        a.add_arc(here, x, x, undoubling, 0.0f);
+        a.add_arc(undoubling, x, "", there, weight(rng) + 0.25f);
+      }
+    }
+  }
+  return a;
+}
+
 // Half of the seeds give free-form automata, half a word list with an
 // edit-distance model.
 std::pair<Automaton, Automaton> random_pair(std::mt19937& rng, int seed) {
@@ -377,6 +418,28 @@ TEST(SpellerDifferential, GroupedRunsMatchTheBruteForceReference) {
     std::mt19937 rng(seed);
     const Automaton lex = random_word_list(rng, kManyLetters);
     const Automaton err = random_edit_model(rng, kManyLetters, 90);
+    SpellerFixture f(&err, lex);
+    for (int w = 0; w < kWordsPerPair; ++w) {
+      std::vector<std::string> word = random_word(rng, kManyLetters);
+      ASSERT_TRUE(corrections_match_reference(f, err, lex, word, limits,
+                                              kLimitsPerWord, rng))
+          << "seed " << seed;
+    }
+  }
+}
+
+// The same with edits that pass through states of their own: a node in
+// the middle of such an edit whose lexicon state cannot take it on is
+// dropped before it is expanded.
+TEST(SpellerDifferential, EditsThroughStatesOfTheirOwnMatchTheReference) {
+  std::vector<Limits> limits = every_limit_combination();
+  const int kChainPairs = 150;
+  const size_t kLimitsPerWord = 12;
+  for (int seed = 1; seed <= kChainPairs; ++seed) {
+    std::mt19937 rng(seed);
+    const Automaton lex = random_word_list(rng, kManyLetters);
+    const Automaton err =
+        random_edit_model_with_chains(rng, kManyLetters, seed % 2 ? 90 : 60);
     SpellerFixture f(&err, lex);
     for (int w = 0; w < kWordsPerPair; ++w) {
       std::vector<std::string> word = random_word(rng, kManyLetters);

@@ -248,6 +248,15 @@ class StateSummaries {
     }
     return find_or_add(p, count);
   }
+  // The labels of p when the young generation holds its summary, else
+  // null; unlike find, it builds nothing.
+  const Label* peek(TableIndex p, uint32_t* count) const {
+    if (young_.slots.empty()) return nullptr;
+    const Slot* slot = young_.probe(p);
+    if (slot->state != p) return nullptr;
+    *count = slot->count;
+    return young_.labels.data() + slot->first;
+  }
   size_t bytes() const { return young_.bytes() + old_.bytes(); }
   // Whether a state reached through `label` can take input symbol t
   // (lexicon number, below the symbol count) next, or be final when `end`.
@@ -288,6 +297,9 @@ class StateSummaries {
     void clear();
     // The slot of p, or the empty slot where p would go.
     Slot* probe(TableIndex p) {
+      return const_cast<Slot*>(static_cast<const Generation*>(this)->probe(p));
+    }
+    const Slot* probe(TableIndex p) const {
       const size_t mask = slots.size() - 1;
       size_t at = (size_t(p) * 0x9E3779B1u) & mask;
       while (slots[at].state != NO_POSITION && slots[at].state != p) {

@@ -549,6 +549,7 @@ class Search {
     sc_.walk_origins.clear();
     sc_.copy_weights.clear();
     sc_.copy_tables.clear();
+    if constexpr (T == Task::kCorrect) start_labels_written();
     sc_.lexicon_input.clear();
     for (SymbolId m : *ex_.input) sc_.lexicon_input.push_back(ex_.translate(m));
     if constexpr (T == Task::kCorrect) {
@@ -952,10 +953,121 @@ class Search {
         return;
       }
     }
+    if constexpr (T == Task::kCorrect) {
+      if (is_dead_end(parent, c)) return;
+    }
     PathRecord r{c.mutator,     c.lexicon, c.weight, parent,
                  c.input_index, c.symbol,  0};
     const uint32_t id = add_record(r, fid);
     if (id != kNoParent) sc_.stack.push_back(id);
+  }
+
+  // Runs of the error model longer than this are not read ahead by
+  // is_dead_end (they mostly hold a deletion, which always goes on).
+  static constexpr uint32_t kDeadEndArcs = 8;
+  // Slots of the table of labels_written, and the last input position it
+  // keeps (positions beyond are worked out every time).
+  static constexpr size_t kWrittenSlots = Scratch::kLabelsWrittenSlots;
+  static constexpr uint32_t kMaxWrittenInput = 0xFFFF;
+
+  // A correction's entries of the labels_written table carry its mark;
+  // the table is cleared when the marks wrap.
+  void start_labels_written() {
+    if (sc_.labels_written.size() != kWrittenSlots ||
+        ++sc_.labels_written_mark == 0) {
+      sc_.labels_written.assign(kWrittenSlots, DeadEndEntry{});
+      sc_.labels_written_mark = 1;
+    }
+  }
+
+  // Whether the correction's child c of record `parent`, which is not
+  // walked, would be expanded into nothing at all: before the end of the
+  // word, at a lexicon state without epsilon or flag transitions whose
+  // labels are known, none of the transitions of its error-model state that
+  // consume no input or the next input symbol moves without writing or
+  // writes a symbol the lexicon state can read. Most such children are the
+  // middle of an edit that reads one symbol and writes another (a
+  // transposition, a doubling) at a lexicon state that cannot take it:
+  // dropped here, they cost neither a record nor a read of the lexicon
+  // state.
+  bool is_dead_end(uint32_t parent, const Child& c) {
+    if (c.input_index >= n_) return false;
+    const uint64_t written = labels_written(c.mutator, c.input_index);
+    if (written == kAnyLabels) return false;
+    const uint64_t labels =
+        c.labels != kAnyLabels ? c.labels : labels_reached(parent, c);
+    return labels != kAnyLabels && (written & labels) == 0;
+  }
+
+  // What the summary of the parent's lexicon state, when it has one, knows
+  // of the labels of the child's: a superset of label_mask(c.lexicon) when
+  // no state the parent reaches through the label the child read has epsilon
+  // or flag transitions; kAnyLabels otherwise.
+  uint64_t labels_reached(uint32_t parent, const Child& c) const {
+    // Only a step through lexicon label c.symbol collects it.
+    if (c.symbol == 0 || c.symbol >= ex_.lex_symbols) return kAnyLabels;
+    uint32_t count;
+    const StateSummaries::Label* labels =
+        ex_.summaries->peek(record(parent).lexicon, &count);
+    if (labels == nullptr) return kAnyLabels;
+    for (uint32_t k = 0; k < count; ++k) {
+      if (labels[k].label != c.symbol) continue;
+      if (labels[k].flags & StateSummaries::kEpsilons) return kAnyLabels;
+      return labels[k].mask;
+    }
+    return kAnyLabels;
+  }
+
+  // The lexicon labels (bit y % 64 for label y) that error-model state m
+  // writes at input position j (j < the word's length), through its
+  // transitions that consume no input or the symbol there; kAnyLabels when
+  // one of them moves without writing or writes a symbol added at run
+  // time, when the symbol there is one (or the identity symbol itself,
+  // read through other transitions), or when a run is longer than
+  // kDeadEndArcs. Kept for the rest of the correction in a small table:
+  // the middle states of the edits are asked the same over and over.
+  uint64_t labels_written(TableIndex m, uint32_t j) {
+    if (j > kMaxWrittenInput) return kAnyLabels;
+    DeadEndEntry& slot =
+        sc_.labels_written[size_t((uint64_t(m) * 0x9E3779B1u + j) >> 7) &
+                           (kWrittenSlots - 1)];
+    const uint32_t key = j << 16 | sc_.labels_written_mark;
+    if (slot.mutator == m && slot.key == key) return slot.written;
+    slot.mutator = m;
+    slot.key = key;
+    slot.written = labels_written_by(m, (*ex_.input)[j]);
+    return slot.written;
+  }
+
+  uint64_t labels_written_by(TableIndex m, SymbolId s) const {
+    if (s >= ex_.mut_symbols || s == ex_.mut_identity) return kAnyLabels;
+    const TableReader& mut = *ex_.mut;
+    const TableIndex epsilons = mut.first_on(m, 0);
+    const TableIndex reads = mut.first_on(m, s);
+    if (is_long_run(epsilons, 0) || is_long_run(reads, s)) return kAnyLabels;
+    const uint64_t written = run_labels(epsilons, 0);
+    return written == kAnyLabels ? written : written | run_labels(reads, s);
+  }
+
+  bool is_long_run(TableIndex r, SymbolId read) const {
+    return r != kNoRun && ex_.mut->input(r + kDeadEndArcs) == read;
+  }
+
+  // The labels the error-model run at r (on `read`; kNoRun: none) writes,
+  // or kAnyLabels (see labels_written).
+  uint64_t run_labels(TableIndex r, SymbolId read) const {
+    uint64_t written = 0;
+    if (r == kNoRun) return written;
+    const TableReader& mut = *ex_.mut;
+    for (; mut.input(r) == read; ++r) {
+      const SymbolId o = mut.output(r);
+      if (o == 0) return kAnyLabels;  // stays at the lexicon state
+      const SymbolId y = ex_.translate(o);
+      if (y == NO_SYMBOL) continue;  // nothing in the lexicon carries it
+      if (y >= ex_.lex_symbols) return kAnyLabels;  // read through fall_back
+      written |= uint64_t(1) << (y & 63);
+    }
+    return written;
   }
 
   // Whether the step to `c` returns to a configuration of the path since it
@@ -1179,10 +1291,15 @@ class Search {
   // The weights of copy state m's copy transitions at each input position
   // of the word, NaN where it has none (a NaN weight is never under a
   // limit, so the walk ends there).
-  uint32_t copy_table(TableIndex m) {
+  // Inline for the table of the last copy state asked for, nearly every
+  // walk's (an edit model has one copy state).
+  VELK_SEARCH_INLINE uint32_t copy_table(TableIndex m) {
     if (!sc_.copy_tables.empty() && sc_.copy_tables.back().first == m) {
       return sc_.copy_tables.back().second;
     }
+    return other_copy_table(m);
+  }
+  __attribute__((noinline)) uint32_t other_copy_table(TableIndex m) {
     for (const auto& t : sc_.copy_tables) {
       if (t.first == m) return t.second;
     }

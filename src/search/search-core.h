@@ -20,6 +20,8 @@
 // a queue. Edit states expand their large runs (RunIndex) from the labels of
 // the lexicon state (StateSummaries), and an edit into a copy state whose
 // next step the lexicon cannot take is dropped unread.
+// A node that would be expanded into nothing (the middle of an edit whose
+// next symbol its lexicon state cannot read) is dropped before it is made.
 //
 // Termination. A configuration is the input position, both states and the
 // flag state. A step that consumes no input and returns to a configuration
@@ -140,8 +142,20 @@ struct WalkEntry {
   uint32_t origin;
 };
 
+// What an error-model state writes at an input position of the running
+// correction (search-core.cc, labels_written).
+struct DeadEndEntry {
+  TableIndex mutator = NO_POSITION;
+  uint32_t key = 0;  // input position << 16 | the correction's mark
+  uint64_t written = 0;
+};
+
 // Working memory of the searches; it keeps its capacity between searches.
 struct Scratch {
+  // Slots of the table of what error-model states write (16 KiB): a
+  // correction asks about a few hundred (state, input position) pairs,
+  // and a pair that loses its slot is only worked out again.
+  static constexpr size_t kLabelsWrittenSlots = 1024;
   std::vector<PathRecord> records;
   std::vector<uint32_t> record_flags;
   FlagStore flags;
@@ -151,6 +165,8 @@ struct Scratch {
   std::vector<WalkOrigin> walk_origins;
   std::vector<float> copy_weights;  // copy tables, one weight per position
   std::vector<std::pair<TableIndex, uint32_t>> copy_tables;  // state, start
+  std::vector<DeadEndEntry> labels_written;  // kLabelsWrittenSlots of them
+  uint16_t labels_written_mark = 0;
   // The filling search's own: a hash of each record's output, the copy
   // seeds found and a table that finds equal ones.
   std::vector<uint64_t> record_hash;
