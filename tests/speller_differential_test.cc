@@ -406,18 +406,18 @@ TEST(SpellerDifferential, CorrectMatchesTheBruteForceReference) {
   }
 }
 
-// The same over many letters: an edit state then expands its long runs
-// from the labels of the lexicon state, skipping the labels whose states
-// cannot go on with the word and the edits into a copy state whose walk
-// cannot take its first step.
-TEST(SpellerDifferential, GroupedRunsMatchTheBruteForceReference) {
+// Corrections of random words over many letters, through the error models
+// `make_model` builds, against the reference: 150 pairs, 12 limit
+// combinations a word.
+void expect_many_letter_corrections_match(
+    const std::function<Automaton(std::mt19937&, int seed)>& make_model) {
   std::vector<Limits> limits = every_limit_combination();
-  const int kGroupedPairs = 150;
+  const int kPairs = 150;
   const size_t kLimitsPerWord = 12;
-  for (int seed = 1; seed <= kGroupedPairs; ++seed) {
+  for (int seed = 1; seed <= kPairs; ++seed) {
     std::mt19937 rng(seed);
     const Automaton lex = random_word_list(rng, kManyLetters);
-    const Automaton err = random_edit_model(rng, kManyLetters, 90);
+    const Automaton err = make_model(rng, seed);
     SpellerFixture f(&err, lex);
     for (int w = 0; w < kWordsPerPair; ++w) {
       std::vector<std::string> word = random_word(rng, kManyLetters);
@@ -428,26 +428,23 @@ TEST(SpellerDifferential, GroupedRunsMatchTheBruteForceReference) {
   }
 }
 
+// The same over many letters: an edit state then expands its long runs
+// from the labels of the lexicon state, skipping the labels whose states
+// cannot go on with the word and the edits into a copy state whose walk
+// cannot take its first step.
+TEST(SpellerDifferential, GroupedRunsMatchTheBruteForceReference) {
+  expect_many_letter_corrections_match([](std::mt19937& rng, int) {
+    return random_edit_model(rng, kManyLetters, 90);
+  });
+}
+
 // The same with edits that pass through states of their own: a node in
 // the middle of such an edit whose lexicon state cannot take it on is
 // dropped before it is expanded.
 TEST(SpellerDifferential, EditsThroughStatesOfTheirOwnMatchTheReference) {
-  std::vector<Limits> limits = every_limit_combination();
-  const int kChainPairs = 150;
-  const size_t kLimitsPerWord = 12;
-  for (int seed = 1; seed <= kChainPairs; ++seed) {
-    std::mt19937 rng(seed);
-    const Automaton lex = random_word_list(rng, kManyLetters);
-    const Automaton err =
-        random_edit_model_with_chains(rng, kManyLetters, seed % 2 ? 90 : 60);
-    SpellerFixture f(&err, lex);
-    for (int w = 0; w < kWordsPerPair; ++w) {
-      std::vector<std::string> word = random_word(rng, kManyLetters);
-      ASSERT_TRUE(corrections_match_reference(f, err, lex, word, limits,
-                                              kLimitsPerWord, rng))
-          << "seed " << seed;
-    }
-  }
+  expect_many_letter_corrections_match([](std::mt19937& rng, int seed) {
+    return random_edit_model_with_chains(rng, kManyLetters, seed % 2 ? 90 : 60);
+  });
 }
 
 TEST(SpellerDifferential, AnalyseAndCheckMatchTheBruteForceReference) {
