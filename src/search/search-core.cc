@@ -377,12 +377,19 @@ class Expander {
       // step are dropped unread.
       const StateSummaries::NextStep walk_next =
           emit.copy_walk_next(next_input);
+      // Read once: the compiler cannot tell that the children leave the
+      // groups alone.
+      const bool only_copies = g.only_copies;
+      const uint16_t* offsets = runs->label_offsets(g);
+      const uint32_t base = g.begin + singles;
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
         const bool walk_goes_on = StateSummaries::passes(label, walk_next);
-        if (g.only_copies && !walk_goes_on) continue;
-        uint32_t copies, others, end;
-        runs->label_ranges(g, label.label, &copies, &others, &end);
+        if (only_copies && !walk_goes_on) continue;
+        const uint16_t* at = offsets + 2 * (size_t(label.label) - 1);
+        uint32_t copies = base + at[0];
+        const uint32_t others = base + at[1];
+        const uint32_t end = base + at[2];
         if (copies != others && !walk_goes_on) copies = others;
         if (copies == end) continue;
         label_edits(
