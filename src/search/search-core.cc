@@ -425,10 +425,10 @@ class Expander {
   // to) of its records, those into a copy state before `others`, each with
   // the lexicon run on y at rl.
   template <class Emit>
-  void label_edits(const From& f, SymbolId y, TableIndex rl,
-                   uint32_t next_input, uint32_t from, uint32_t others,
-                   uint32_t to, Emit& emit,
-                   uint64_t labels = kAnyLabels) const {
+  VELK_SEARCH_INLINE void label_edits(const From& f, SymbolId y, TableIndex rl,
+                                      uint32_t next_input, uint32_t from,
+                                      uint32_t others, uint32_t to, Emit& emit,
+                                      uint64_t labels = kAnyLabels) const {
     const uint32_t* all = runs->records();
     for (uint32_t k = from; k < to; ++k) {
       const TableIndex r = all[k];
