@@ -337,9 +337,9 @@ class Expander {
   // `labels`: a superset of label_mask(f.lexicon) when f.lexicon has no
   // epsilon or flag transitions, for the children that stay there.
   template <class Emit>
-  void mutator_transition(const From& f, TableIndex r, uint32_t next_input,
-                          bool echo, SymbolId echoed, Emit& emit,
-                          uint64_t labels = kAnyLabels) const {
+  VELK_SEARCH_INLINE void mutator_transition(
+      const From& f, TableIndex r, uint32_t next_input, bool echo,
+      SymbolId echoed, Emit& emit, uint64_t labels = kAnyLabels) const {
     const SymbolId o = mut->output(r);
     const float w1 = f.weight + mut->weight_in_table(r);
     if (o == 0) {
