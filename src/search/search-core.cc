@@ -216,9 +216,10 @@ class Expander {
   // symbols that first_on found, and a run of the epsilon and flag
   // transitions ends at the first record that is neither).
   template <class Emit>
-  void lexicon_run(const From& f, TableIndex r, SymbolId on, SymbolId fed,
-                   TableIndex mutator, uint32_t next_input, float w1,
-                   Emit& emit, uint64_t labels = kAnyLabels) const {
+  VELK_SEARCH_INLINE void lexicon_run(const From& f, TableIndex r, SymbolId on,
+                                      SymbolId fed, TableIndex mutator,
+                                      uint32_t next_input, float w1, Emit& emit,
+                                      uint64_t labels = kAnyLabels) const {
     for (; lex->input(r) == on; ++r) {
       const float w = w1 + lex->weight_in_table(r);
       if (!under(w)) continue;
@@ -248,8 +249,9 @@ class Expander {
   // lexicon has transitions on it here, otherwise, for a symbol added at
   // run time, through the unknown and then the identity symbol.
   template <class Emit>
-  void feed(const From& f, SymbolId y, TableIndex mutator, uint32_t next_input,
-            float w1, Emit& emit) const {
+  VELK_SEARCH_INLINE void feed(const From& f, SymbolId y, TableIndex mutator,
+                               uint32_t next_input, float w1,
+                               Emit& emit) const {
     if (y == NO_SYMBOL) return;
     const TableIndex r = lex->first_on(f.lexicon, y);
     if (r != kNoRun) {
