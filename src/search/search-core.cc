@@ -291,7 +291,8 @@ class Expander {
 
   // The error model's epsilon transitions: moves of its own and insertions.
   template <class Emit>
-  void mutator_epsilons(const From& f, bool grouped, Emit& emit) {
+  VELK_SEARCH_INLINE void mutator_epsilons(const From& f, bool grouped,
+                                           Emit& emit) {
     const TableIndex r0 = mut->first_on(f.mutator, 0);
     if (r0 != kNoRun) mutator_run(f, r0, 0, false, grouped, emit);
   }
@@ -299,7 +300,8 @@ class Expander {
   // The next input symbol read by the error model; a symbol added at run
   // time through its identity and then its unknown symbol.
   template <class Emit>
-  void consume_input(const From& f, bool grouped, Emit& emit) {
+  VELK_SEARCH_INLINE void consume_input(const From& f, bool grouped,
+                                        Emit& emit) {
     if (f.input_index >= input->size()) return;
     const SymbolId s = (*input)[f.input_index];
     const TableIndex r0 = mut->first_on(f.mutator, s);
