@@ -180,7 +180,7 @@ class Expander {
 
   // The lexicon's epsilon and flag transitions.
   template <class Emit>
-  void lexicon_epsilons(const From& f, Emit& emit) const {
+  VELK_SEARCH_INLINE void lexicon_epsilons(const From& f, Emit& emit) const {
     TableIndex r = lex->first_epsilon_or_flag(f.lexicon);
     if (r == kNoRun) return;
     for (; lex->is_epsilon_or_flag(r); ++r) {
@@ -358,8 +358,9 @@ class Expander {
   }
 
   template <class Emit>
-  void grouped_run(const From& f, const RunGroups& g, uint32_t next_input,
-                   bool echo, SymbolId echoed, Emit& emit) const {
+  VELK_SEARCH_INLINE void grouped_run(const From& f, const RunGroups& g,
+                                      uint32_t next_input, bool echo,
+                                      SymbolId echoed, Emit& emit) const {
     const uint32_t* records = runs->records(g);
     const uint32_t singles = uint32_t(g.deletions) + g.direct;
     if (summaries != nullptr) {
