@@ -167,6 +167,13 @@ class RunIndex {
     *others = base + offsets[1];
     *end = base + offsets[2];
   }
+  // The offsets label_ranges reads for g, for a caller that asks about
+  // many labels of one run: the ranges of label y are
+  // base + offsets[2 * (y - 1) + {0, 1, 2}], base being
+  // g.begin + g.deletions + g.direct.
+  const uint16_t* label_offsets(const RunGroups& g) const {
+    return label_offsets_.data() + g.labels_begin;
+  }
   SymbolId symbols() const { return symbols_; }
   size_t group_count() const { return groups_.size(); }
   size_t bytes() const {

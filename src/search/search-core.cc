@@ -180,7 +180,7 @@ class Expander {
 
   // The lexicon's epsilon and flag transitions.
   template <class Emit>
-  void lexicon_epsilons(const From& f, Emit& emit) const {
+  VELK_SEARCH_INLINE void lexicon_epsilons(const From& f, Emit& emit) const {
     TableIndex r = lex->first_epsilon_or_flag(f.lexicon);
     if (r == kNoRun) return;
     for (; lex->is_epsilon_or_flag(r); ++r) {
@@ -216,9 +216,10 @@ class Expander {
   // symbols that first_on found, and a run of the epsilon and flag
   // transitions ends at the first record that is neither).
   template <class Emit>
-  void lexicon_run(const From& f, TableIndex r, SymbolId on, SymbolId fed,
-                   TableIndex mutator, uint32_t next_input, float w1,
-                   Emit& emit, uint64_t labels = kAnyLabels) const {
+  VELK_SEARCH_INLINE void lexicon_run(const From& f, TableIndex r, SymbolId on,
+                                      SymbolId fed, TableIndex mutator,
+                                      uint32_t next_input, float w1, Emit& emit,
+                                      uint64_t labels = kAnyLabels) const {
     for (; lex->input(r) == on; ++r) {
       const float w = w1 + lex->weight_in_table(r);
       if (!under(w)) continue;
@@ -248,8 +249,9 @@ class Expander {
   // lexicon has transitions on it here, otherwise, for a symbol added at
   // run time, through the unknown and then the identity symbol.
   template <class Emit>
-  void feed(const From& f, SymbolId y, TableIndex mutator, uint32_t next_input,
-            float w1, Emit& emit) const {
+  VELK_SEARCH_INLINE void feed(const From& f, SymbolId y, TableIndex mutator,
+                               uint32_t next_input, float w1,
+                               Emit& emit) const {
     if (y == NO_SYMBOL) return;
     const TableIndex r = lex->first_on(f.lexicon, y);
     if (r != kNoRun) {
@@ -289,7 +291,8 @@ class Expander {
 
   // The error model's epsilon transitions: moves of its own and insertions.
   template <class Emit>
-  void mutator_epsilons(const From& f, bool grouped, Emit& emit) {
+  VELK_SEARCH_INLINE void mutator_epsilons(const From& f, bool grouped,
+                                           Emit& emit) {
     const TableIndex r0 = mut->first_on(f.mutator, 0);
     if (r0 != kNoRun) mutator_run(f, r0, 0, false, grouped, emit);
   }
@@ -297,7 +300,8 @@ class Expander {
   // The next input symbol read by the error model; a symbol added at run
   // time through its identity and then its unknown symbol.
   template <class Emit>
-  void consume_input(const From& f, bool grouped, Emit& emit) {
+  VELK_SEARCH_INLINE void consume_input(const From& f, bool grouped,
+                                        Emit& emit) {
     if (f.input_index >= input->size()) return;
     const SymbolId s = (*input)[f.input_index];
     const TableIndex r0 = mut->first_on(f.mutator, s);
@@ -337,9 +341,9 @@ class Expander {
   // `labels`: a superset of label_mask(f.lexicon) when f.lexicon has no
   // epsilon or flag transitions, for the children that stay there.
   template <class Emit>
-  void mutator_transition(const From& f, TableIndex r, uint32_t next_input,
-                          bool echo, SymbolId echoed, Emit& emit,
-                          uint64_t labels = kAnyLabels) const {
+  VELK_SEARCH_INLINE void mutator_transition(
+      const From& f, TableIndex r, uint32_t next_input, bool echo,
+      SymbolId echoed, Emit& emit, uint64_t labels = kAnyLabels) const {
     const SymbolId o = mut->output(r);
     const float w1 = f.weight + mut->weight_in_table(r);
     if (o == 0) {
@@ -354,8 +358,9 @@ class Expander {
   }
 
   template <class Emit>
-  void grouped_run(const From& f, const RunGroups& g, uint32_t next_input,
-                   bool echo, SymbolId echoed, Emit& emit) const {
+  VELK_SEARCH_INLINE void grouped_run(const From& f, const RunGroups& g,
+                                      uint32_t next_input, bool echo,
+                                      SymbolId echoed, Emit& emit) const {
     const uint32_t* records = runs->records(g);
     const uint32_t singles = uint32_t(g.deletions) + g.direct;
     if (summaries != nullptr) {
@@ -377,12 +382,19 @@ class Expander {
       // step are dropped unread.
       const StateSummaries::NextStep walk_next =
           emit.copy_walk_next(next_input);
+      // Read once: the compiler cannot tell that the children leave the
+      // groups alone.
+      const bool only_copies = g.only_copies;
+      const uint16_t* offsets = runs->label_offsets(g);
+      const uint32_t base = g.begin + singles;
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
         const bool walk_goes_on = StateSummaries::passes(label, walk_next);
-        if (g.only_copies && !walk_goes_on) continue;
-        uint32_t copies, others, end;
-        runs->label_ranges(g, label.label, &copies, &others, &end);
+        if (only_copies && !walk_goes_on) continue;
+        const uint16_t* at = offsets + 2 * (size_t(label.label) - 1);
+        uint32_t copies = base + at[0];
+        const uint32_t others = base + at[1];
+        const uint32_t end = base + at[2];
         if (copies != others && !walk_goes_on) copies = others;
         if (copies == end) continue;
         label_edits(
@@ -418,10 +430,10 @@ class Expander {
   // to) of its records, those into a copy state before `others`, each with
   // the lexicon run on y at rl.
   template <class Emit>
-  void label_edits(const From& f, SymbolId y, TableIndex rl,
-                   uint32_t next_input, uint32_t from, uint32_t others,
-                   uint32_t to, Emit& emit,
-                   uint64_t labels = kAnyLabels) const {
+  VELK_SEARCH_INLINE void label_edits(const From& f, SymbolId y, TableIndex rl,
+                                      uint32_t next_input, uint32_t from,
+                                      uint32_t others, uint32_t to, Emit& emit,
+                                      uint64_t labels = kAnyLabels) const {
     const uint32_t* all = runs->records();
     for (uint32_t k = from; k < to; ++k) {
       const TableIndex r = all[k];
