@@ -155,24 +155,26 @@ class RunIndex {
     return records_.data() + g.begin;
   }
   const uint32_t* records() const { return records_.data(); }
-  // Transitions of the run that write lexicon symbol y (1 <= y < symbols):
-  // those into a copy state (see CopyStates) in [*copies, *others), the
-  // others in [*others, *end), as positions in the records.
-  void label_ranges(const RunGroups& g, SymbolId y, uint32_t* copies,
-                    uint32_t* others, uint32_t* end) const {
-    const uint16_t* offsets =
-        label_offsets_.data() + g.labels_begin + 2 * (size_t(y) - 1);
-    const uint32_t base = g.begin + g.deletions + g.direct;
-    *copies = base + offsets[0];
-    *others = base + offsets[1];
-    *end = base + offsets[2];
-  }
-  // The offsets label_ranges reads for g, for a caller that asks about
-  // many labels of one run: the ranges of label y are
-  // base + offsets[2 * (y - 1) + {0, 1, 2}], base being
-  // g.begin + g.deletions + g.direct.
-  const uint16_t* label_offsets(const RunGroups& g) const {
-    return label_offsets_.data() + g.labels_begin;
+  // Where the transitions of a run's groups that write each lexicon symbol
+  // lie. A value, so that a loop over many labels of one run holds it in
+  // registers while it hands children on.
+  struct LabelTable {
+    const uint16_t* offsets;
+    uint32_t base;  // the group's first record fed by label
+    // Transitions of the run that write lexicon symbol y (1 <= y <
+    // symbols): those into a copy state (see CopyStates) in [*copies,
+    // *others), the others in [*others, *end), as positions in the records.
+    void ranges(SymbolId y, uint32_t* copies, uint32_t* others,
+                uint32_t* end) const {
+      const uint16_t* at = offsets + 2 * (size_t(y) - 1);
+      *copies = base + at[0];
+      *others = base + at[1];
+      *end = base + at[2];
+    }
+  };
+  LabelTable label_table(const RunGroups& g) const {
+    return LabelTable{label_offsets_.data() + g.labels_begin,
+                      g.begin + g.deletions + g.direct};
   }
   SymbolId symbols() const { return symbols_; }
   size_t group_count() const { return groups_.size(); }

@@ -385,16 +385,13 @@ class Expander {
       // Read once: the compiler cannot tell that the children leave the
       // groups alone.
       const bool only_copies = g.only_copies;
-      const uint16_t* offsets = runs->label_offsets(g);
-      const uint32_t base = g.begin + singles;
+      const RunIndex::LabelTable table = runs->label_table(g);
       for (uint32_t k = 0; k < count; ++k) {
         const StateSummaries::Label& label = labels[k];
         const bool walk_goes_on = StateSummaries::passes(label, walk_next);
         if (only_copies && !walk_goes_on) continue;
-        const uint16_t* at = offsets + 2 * (size_t(label.label) - 1);
-        uint32_t copies = base + at[0];
-        const uint32_t others = base + at[1];
-        const uint32_t end = base + at[2];
+        uint32_t copies, others, end;
+        table.ranges(label.label, &copies, &others, &end);
         if (copies != others && !walk_goes_on) copies = others;
         if (copies == end) continue;
         label_edits(
@@ -459,7 +456,7 @@ class Expander {
   void labelled(const From& f, const RunGroups& g, SymbolId y, TableIndex rl,
                 uint32_t next_input, Emit& emit) const {
     uint32_t copies, others, end;
-    runs->label_ranges(g, y, &copies, &others, &end);
+    runs->label_table(g).ranges(y, &copies, &others, &end);
     label_edits(f, y, rl, next_input, copies, others, end, emit);
   }
 };
